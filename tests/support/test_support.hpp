@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for end-to-end tests: a fresh working directory per test, fixture
+// files copied into it, the built programs run inside it, files read back.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rt::testing {
+
+std::filesystem::path fixture_path(const std::string& name);
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+    std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+    void write(const std::string& name, const std::string& content) const;
+    void copy_fixture(const std::string& fixture, const std::string& as = "") const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // The file's lines with their line ends (LF or CR LF) removed.
+    std::vector<std::string> lines(const std::string& name) const;
+
+    struct Result {
+        int status;
+        std::string console;  // standard output and standard error together
+    };
+    // Runs a program inside the folder with standard input from /dev/null.
+    Result run(const std::string& program) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace rt::testing
