@@ -1,5 +1,6 @@
 #include "shared/tension_spline.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rt {
@@ -98,7 +99,9 @@ int INTRVL(double XT, const double* Xp, int N) {
     if (XT >= X(N - 1)) return N - 1;
     int IL = 2, IH = N - 1;
     for (;;) {
-        const int I = IL + static_cast<int>((IH - IL) * (XT - X(IL)) / (X(IH) - X(IL)));
+        // The interpolated guess can round up to IH when XT lies just below a
+        // node; IH itself would repeat the state for ever, so stay below it.
+        const int I = std::min(IL + static_cast<int>((IH - IL) * (XT - X(IL)) / (X(IH) - X(IL))), IH - 1);
         if (XT < X(I)) {
             IH = I;
         } else if (XT <= X(I + 1)) {

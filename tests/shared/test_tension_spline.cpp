@@ -121,4 +121,23 @@ TEST(TensionSpline, IntervalSearchBracketsAndClamps) {
     }
 }
 
+// Points one rounding step below a node of a geometric grid are where the
+// interpolation search could round its guess onto the upper bound.
+TEST(TensionSpline, IntervalSearchEndsJustBelowEveryNode) {
+    // On this table the guess for a point just below 3.63 rounds onto the
+    // upper bound of the search.
+    const std::vector<double> x{0.0, 1.45, 2.72, 3.63, 4.54};
+    const int n = static_cast<int>(x.size());
+    for (int k = 2; k < n - 1; ++k) {
+        for (double xt : {std::nextafter(x[static_cast<std::size_t>(k)], 0.0), x[static_cast<std::size_t>(k)],
+                          std::nextafter(x[static_cast<std::size_t>(k)], 1e9)}) {
+            const int i = rt::INTRVL(xt, x.data(), n);
+            ASSERT_GE(i, 1);
+            ASSERT_LE(i, n - 1);
+            EXPECT_LE(x[static_cast<std::size_t>(i - 1)], xt);
+            EXPECT_GE(x[static_cast<std::size_t>(i)], xt);
+        }
+    }
+}
+
 }  // namespace
