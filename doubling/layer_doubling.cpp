@@ -1,12 +1,122 @@
-// Placeholder until the doubling engine lands: it is replaced as a whole.
 #include "doubling/layer_doubling.hpp"
 
+#include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <string>
+
+#include "doubling/doubl.hpp"
+#include "doubling/single_scattering.hpp"
+#include "doubling/starting_layer.hpp"
+#include "doubling/thickness_schedule.hpp"
+#include "phase/fourier.hpp"
+#include "phase/phasd.hpp"
+#include "phase/renormg.hpp"
+#include "shared/gauss_legendre.hpp"
 
 namespace rt::doubling {
 
-void DOUBLE(double, int, const CurrentLayer&, phase::AngularTables&, db::Writer&, const Reports&) {
-    throw std::logic_error("the doubling engine is not yet available");
+namespace {
+
+// PFR(m), PFT(m) for every term and every pair of cosines, from one Fourier
+// decomposition per pair; S and T receive the azimuth means.
+void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& tables, DoublingState& st) {
+    phase::FourierTerms PR, PT;
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = i; j <= NMU; ++j) {
+            phase::FOURIER(layer.NCOEF, st.XMU(i), st.XMU(j), layer.PFUNC, tables, PR, PT);
+            for (int m = 1; m <= layer.NCOEF; ++m) {
+                st.PFR(m)(i, j) = st.PFR(m)(j, i) = PR(m);
+                st.PFT(m)(i, j) = st.PFT(m)(j, i) = PT(m);
+            }
+            st.S(i, j) = st.S(j, i) = PR(1);
+            st.T(i, j) = st.T(j, i) = PT(1);
+        }
+}
+
+void write_non_scattering(double TAUREQ, int NCOEF, db::Writer& db) {
+    db::TermRecord record;
+    record.W = 0.0;
+    record.TAU = TAUREQ;
+    for (int m = 1; m <= NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+}
+
+}  // namespace
+
+void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+            const Reports& reports) {
+    const auto st = std::make_unique<DoublingState>();
+    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st);
+}
+
+void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+            const Reports& reports, DoublingState& st) {
+    if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
+        throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));
+    if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
+        throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
+
+    db.put_phase(layer.PFUNC, "(I4, '  P')");
+    st.NMU = NMU;
+    GAULEG(0.0, 1.0, st.XMU, st.WT, 11);
+    text::write(reports.single_out, "('0')");
+
+    const double W = layer.WLAYER;
+    if (W == 0.0) {
+        // A layer that only absorbs reflects and diffusely transmits nothing,
+        // whatever its phase function (which may be all zero and cannot be
+        // normalised): every matrix of every term is 0.
+        write_non_scattering(TAUREQ, layer.NCOEF, db);
+        return;
+    }
+    const double F = phase::PHASD(layer.PFUNC, tables);
+    const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
+    st.WSC = scaled.WSC;
+
+    phase_matrices(layer, tables, st);
+
+    // Renormalisation factors from the azimuth mean, applied to every term.
+    st.MTERM = 1;
+    Matrix11 RF;
+    int ITER = 0;
+    phase::RENORMG(11, st.XMU, st.WT, st.S, st.T, 1.0 - F, RF, ITER, reports.single_out);
+    phase::report_renormalization(RF, ITER, reports.single_out);
+
+    Matrix11 R1, T1, R2, T2;
+    db::TermRecord record;
+    record.W = W;
+    record.TAU = TAUREQ;
+    for (st.MTERM = 1; st.MTERM <= layer.NCOEF; ++st.MTERM) {
+        const Matrix11& PFR = st.PFR(st.MTERM);
+        const Matrix11& PFT = st.PFT(st.MTERM);
+        for (int j = 1; j <= NMU; ++j)
+            for (int i = 1; i <= NMU; ++i) {
+                st.S(i, j) = PFR(i, j) / (1.0 - F);
+                st.T(i, j) = PFT(i, j) / (1.0 - F) * RF(i, j);
+            }
+        // Scaled albedo and truncated phase function, but the true depth.
+        single_scattering(st.S, st.T, st.XMU, st.WSC, TAUREQ, record.SS, record.TS);
+
+        const StartingLayer start = starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, 1.0 - F * W);
+        st.TAU0 = start.TAU0;
+        st.TAUEND = start.TAUEND;
+        FRSTORDR(st, R1, T1);
+        SCNDORDR(st, R2, T2);
+        for (int j = 1; j <= NMU; ++j)
+            for (int i = 1; i <= NMU; ++i) {
+                st.S(i, j) = R1(i, j) + start.FAC * R2(i, j);
+                st.T(i, j) = T1(i, j) + start.FAC * T2(i, j);
+            }
+
+        st.IDONE = 0;
+        int IFIRST = 0;
+        DOUBL(st, IFIRST, reports);
+
+        record.S = st.S;
+        record.T = st.T;
+        db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+    }
+    st.MTERM = layer.NCOEF;
 }
 
 }  // namespace rt::doubling

@@ -3,6 +3,8 @@
 // optical depth, the reflection and transmission matrices of every Fourier
 // term, written to the layer database as one phase-function record and
 // NCOEF term records.
+#include "doubling/doubling_state.hpp"
+#include "doubling/reports.hpp"
 #include "layerbuild/current_layer.hpp"
 #include "phase/angular_tables.hpp"
 #include "shared/layer_database.hpp"
@@ -10,15 +12,15 @@
 
 namespace rt::doubling {
 
-// Where the doubling driver reports: the run report SINGLE.OUT and the console.
-struct Reports {
-    text::Sink& single_out;
-    text::Sink& console;
-};
-
-// TAUREQ: the layer's optical depth; L: its slot. Reads PFUNC, WLAYER and
-// NCOEF of `layer`; builds `tables` on first use; writes at db.NREC.
+// TAUREQ: the layer's optical depth (> 0); L: its slot (not used). Reads
+// PFUNC, WLAYER and NCOEF of `layer`; builds `tables` on first use; writes at
+// db.NREC and advances it by NCOEF + 1. Allocates its doubling state.
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports);
+
+// The same with a doubling state owned by the caller; on return `st` holds
+// the quadrature, the phase matrices and the last term's layer.
+void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+            const Reports& reports, DoublingState& st);
 
 }  // namespace rt::doubling

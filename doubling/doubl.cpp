@@ -1,0 +1,145 @@
+#include "doubling/doubl.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "shared/stop.hpp"
+
+namespace rt::doubling {
+
+namespace {
+
+// (A (x) B)(i, j) = f sum_l A(i, l) C(l) B(l, j): the product of two layers'
+// matrices in S-function form, C(l) = WT(l) / XMU(l). f is 1/2 for the
+// azimuth mean and 1/4 for the other terms (the azimuth integral of a product
+// of two cosine terms gives the extra 1/2).
+double product(const Matrix11& A, const Matrix11& B, const Cosines& C, double f, int i, int j) {
+    double sum = 0.0;
+    for (int l = 1; l <= NMU; ++l) sum += A(i, l) * C(l) * B(l, j);
+    return f * sum;
+}
+
+[[noreturn]] void divergent(int i, int j, double TAU0, const double (&W)[8], const Reports& reports) {
+    text::write(reports.single_out, "(/, 10X, I2, 2X, I2, 5X, E13.6, /, 10X, 7E15.5, /, /)",
+                {i, j, TAU0, W[1], W[2], W[3], W[4], W[5], W[6], W[7]});
+    text::write(reports.console, "(' Program stopped by divergent series in DOUBL:')");
+    text::write(reports.console, "(' I = ', I2, '  J = ', I2, '  TAU = ', G15.5, /, 1X, 5E15.5, /, 1X, 2E15.5)",
+                {i, j, TAU0, W[1], W[2], W[3], W[4], W[5], W[6], W[7]});
+    throw stop_code(16);
+}
+
+// WORK(k) = R^k of the half layer, k = 1 .. 7 (all symmetric).
+void reflection_powers(DoublingState& st, double f) {
+    auto& WORK = st.work.WORK;
+    WORK(1) = st.S;
+    for (int k = 2; k <= 7; ++k)
+        for (int i = 1; i <= NMU; ++i)
+            for (int j = i; j <= NMU; ++j) {
+                WORK(k)(i, j) = product(WORK(k - 1), st.S, st.work.C, f, i, j);
+                WORK(k)(j, i) = WORK(k)(i, j);
+            }
+}
+
+// QO = R + R^3 + ..., QE = R^2 + R^4 + ..., element by element: seven terms,
+// then the tail as a geometric series of ratio r^2, r = W7 / W6.
+void series_sums(DoublingState& st, const Reports& reports) {
+    auto& WORK = st.work.WORK;
+    auto& QO = st.work.QO;
+    auto& QE = st.work.QE;
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = i; j <= NMU; ++j) {
+            double W[8];
+            for (int k = 1; k <= 7; ++k) W[k] = WORK(k)(i, j);
+            const double r = W[6] == 0.0 ? 0.0 : W[7] / W[6];
+            const double d = 1.0 - r * r;
+            if (d > 0.0) {
+                QO(i, j) = W[1] + W[3] + W[5] + W[7] / d;
+                QE(i, j) = W[2] + W[4] + W[6] + r * W[7] / d;
+            } else {
+                if (std::fabs(W[7] / W[1]) - 1e-6 > 0.0) divergent(i, j, st.TAU0, W, reports);
+                // The terms have died out but their ratio is unreliable: stop
+                // after the fifth term, with a tail only for a tiny ratio.
+                // (A vanishing fourth term gives no ratio at all: no tail.)
+                const double q = W[4] == 0.0 ? 0.0 : W[5] / W[4];
+                const double r2 = (q > 1.0 || std::fabs(q) > 1e-4) ? 0.0 : q;
+                const double d2 = 1.0 - r2 * r2;
+                QO(i, j) = W[1] + W[3] + W[5] / d2;
+                QE(i, j) = W[2] + W[4] + r2 * W[5] / d2;
+            }
+            QO(j, i) = QO(i, j);
+            QE(j, i) = QE(i, j);
+        }
+}
+
+// WORK(1) = QO T, WORK(2) = T QO, WORK(3) = T T, WORK(4) = QE T,
+// WORK(5) = T QE, WORK(6) = T QO T, WORK(7) = T QE T (the last three on the
+// upper triangle only: they are symmetric).
+void transmission_products(DoublingState& st, double f) {
+    auto& X = st.work.WORK;
+    const auto& C = st.work.C;
+    const auto& T = st.T;
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = i; j <= NMU; ++j) {
+            X(1)(i, j) = product(st.work.QO, T, C, f, i, j);
+            X(1)(j, i) = product(st.work.QO, T, C, f, j, i);
+            X(2)(i, j) = X(1)(j, i);
+            X(2)(j, i) = X(1)(i, j);
+            X(3)(i, j) = product(T, T, C, f, i, j);
+            X(3)(j, i) = X(3)(i, j);
+            X(4)(i, j) = product(st.work.QE, T, C, f, i, j);
+            X(4)(j, i) = product(st.work.QE, T, C, f, j, i);
+            X(5)(i, j) = X(4)(j, i);
+            X(5)(j, i) = X(4)(i, j);
+        }
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = i; j <= NMU; ++j) {
+            X(6)(i, j) = product(T, X(1), C, f, i, j);
+            X(7)(i, j) = product(T, X(4), C, f, i, j);
+        }
+}
+
+// R2 = R + E Qo E + E Qo T + T Qo E + T Qo T,
+// T2 = (E + T)(1 + Qe)(E + T) - E E, with E the direct transmission of a half.
+void combine_halves(DoublingState& st) {
+    const auto& X = st.work.WORK;
+    const auto& QO = st.work.QO;
+    const auto& QE = st.work.QE;
+    const auto& E = st.work.E;
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = i; j <= NMU; ++j) {
+            const double EI = E(i), EJ = E(j);
+            st.S(i, j) = st.S(i, j) + EI * EJ * QO(i, j) + EI * X(1)(i, j) + EJ * X(2)(i, j) + X(6)(i, j);
+            st.T(i, j) = (EI + EJ) * st.T(i, j) + EI * EJ * QE(i, j) + X(3)(i, j) + EI * X(4)(i, j) +
+                         EJ * X(5)(i, j) + X(7)(i, j);
+            st.S(j, i) = st.S(i, j);
+            st.T(j, i) = st.T(i, j);
+        }
+}
+
+}  // namespace
+
+void DOUBL(DoublingState& st, int& IFIRST, const Reports& reports) {
+    // Doubling from a thickness of 0 can never reach a positive target, and a
+    // thickness that is not a finite number never reaches any.
+    if (!std::isfinite(st.TAU0) || !std::isfinite(st.TAUEND) || (st.TAU0 <= 0.0 && st.TAUEND > 0.0))
+        throw std::logic_error("DOUBL called with TAU0 = " + std::to_string(st.TAU0) +
+                               ", TAUEND = " + std::to_string(st.TAUEND));
+    if (IFIRST == 0) {
+        for (int l = 1; l <= NMU; ++l) st.work.C(l) = st.WT(l) / st.XMU(l);
+        IFIRST = 1;
+    }
+    const double f = st.MTERM == 1 ? 0.5 : 0.25;
+    while (true) {
+        for (int x = 1; x <= NMU; ++x) st.work.E(x) = std::exp(-st.TAU0 / st.XMU(x));
+        reflection_powers(st, f);
+        series_sums(st, reports);
+        transmission_products(st, f);
+        combine_halves(st);
+        st.TAU0 = 2.0 * st.TAU0;
+        if (st.TAU0 - st.TAUEND >= 0.0) break;
+    }
+    st.IDONE = 1;
+}
+
+}  // namespace rt::doubling

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "doubling/doubl.hpp"
+#include "doubling/doubling_fixture.hpp"
+#include "doubling/starting_layer.hpp"
+#include "phase/phase_functions.hpp"
+#include "shared/stop.hpp"
+
+namespace {
+
+using rt::Matrix11;
+using rt::NMU;
+using rt::doubling::DoublingState;
+
+struct Doubling : ::testing::Test {
+    DoublingState st;
+    rt::text::StringSink single_out, console;
+    rt::doubling::Reports reports{single_out, console};
+
+    Doubling() { rt::testing::set_quadrature(st); }
+
+    // Starting layer of first plus FAC times second order at thickness tau0,
+    // from the phase matrices in S and T.
+    void start(double w, double tau0, double FAC) {
+        st.WSC = w;
+        st.TAU0 = tau0;
+        Matrix11 R1, T1, R2, T2;
+        rt::doubling::FRSTORDR(st, R1, T1);
+        rt::doubling::SCNDORDR(st, R2, T2);
+        for (int j = 1; j <= NMU; ++j)
+            for (int i = 1; i <= NMU; ++i) {
+                st.S(i, j) = R1(i, j) + FAC * R2(i, j);
+                st.T(i, j) = T1(i, j) + FAC * T2(i, j);
+            }
+    }
+    void double_to(double TAUEND) {
+        st.TAUEND = TAUEND;
+        st.IDONE = 0;
+        int IFIRST = 0;
+        rt::doubling::DOUBL(st, IFIRST, reports);
+        EXPECT_EQ(IFIRST, 1);
+        EXPECT_EQ(st.IDONE, 1);
+    }
+};
+
+TEST_F(Doubling, ConservativeIsotropicLayerConservesEnergy) {
+    st.S.fill(1.0);
+    st.T.fill(1.0);
+    start(1.0, std::ldexp(1.0, -10), 1.0);
+    double_to(1.0 / 1.4);
+    EXPECT_EQ(st.TAU0, 1.0) << "ten doublings of 2^-10";
+    for (int a = 1; a <= NMU; ++a) {
+        double reflected = 0.0, transmitted = 0.0;
+        for (int i = 1; i <= NMU; ++i) {
+            reflected += st.WT(i) * st.S(i, a) / (2.0 * st.XMU(a));
+            transmitted += st.WT(i) * st.T(i, a) / (2.0 * st.XMU(a));
+        }
+        // The starting layer neglects third and higher orders; from 2^-10 the
+        // schedule closes the budget to about 2.1e-5.
+        EXPECT_NEAR(reflected + transmitted + std::exp(-1.0 / st.XMU(a)), 1.0, 3e-5) << "cosine " << a;
+    }
+}
+
+TEST_F(Doubling, NonScatteringLayerStaysDark) {
+    struct Case {
+        const char* name;
+        double phase, w;
+    };
+    for (const Case c : {Case{"no phase function", 0.0, 1.0}, Case{"zero albedo", 1.0, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        st.S.fill(c.phase);
+        st.T.fill(c.phase);
+        start(c.w, std::ldexp(1.0, -10), 1.0);
+        double_to(1.0 / 1.4);
+        EXPECT_EQ(rt::testing::largest(st.S), 0.0);
+        EXPECT_EQ(rt::testing::largest(st.T), 0.0);
+    }
+}
+
+TEST_F(Doubling, MakesAtLeastOneStep) {
+    st.S.fill(0.0);
+    st.T.fill(0.0);
+    st.TAU0 = 1.0;
+    double_to(0.5);
+    EXPECT_EQ(st.TAU0, 2.0);
+}
+
+// ---- Doubling against adding two halves with a matrix inverse ----
+
+using Dense = std::vector<std::vector<double>>;
+
+Dense dense(int n, double v = 0.0) { return Dense(n, std::vector<double>(n, v)); }
+Dense mul(const Dense& a, const Dense& b) {
+    const int n = static_cast<int>(a.size());
+    Dense c = dense(n);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j) c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
+Dense add(const Dense& a, const Dense& b, double sb = 1.0) {
+    Dense c = a;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < a.size(); ++j) c[i][j] += sb * b[i][j];
+    return c;
+}
+// Gauss-Jordan inverse with partial pivoting.
+Dense inverse(Dense a) {
+    const int n = static_cast<int>(a.size());
+    Dense inv = dense(n);
+    for (int i = 0; i < n; ++i) inv[i][i] = 1.0;
+    for (int c = 0; c < n; ++c) {
+        int p = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+        std::swap(a[p], a[c]);
+        std::swap(inv[p], inv[c]);
+        const double d = a[c][c];
+        for (int j = 0; j < n; ++j) {
+            a[c][j] /= d;
+            inv[c][j] /= d;
+        }
+        for (int r = 0; r < n; ++r)
+            if (r != c) {
+                const double f = a[r][c];
+                for (int j = 0; j < n; ++j) {
+                    a[r][j] -= f * a[c][j];
+                    inv[r][j] -= f * inv[c][j];
+                }
+            }
+    }
+    return inv;
+}
+
+// Adding of two identical layers (R, T, direct transmission E). In S-function
+// form the interaction of two layers is the quadrature sum
+// f sum_l A(i, l) WT(l)/XMU(l) B(l, j), f = 1/2 for the azimuth mean and 1/4
+// for the other terms (the azimuth integral of a product of two cosine
+// terms); with X~ = X D, D = f diag(WT/XMU), that is an ordinary matrix
+// product, and
+//   R2~ = R~ + (E + T~) R~ (1 - R~ R~)^-1 (E + T~),
+//   T2~ = (E + T~) (1 - R~ R~)^-1 (E + T~) - E E.
+void add_two_halves(const DoublingState& half, double f, Matrix11& S2, Matrix11& T2) {
+    const int n = NMU;
+    Dense R = dense(n), T = dense(n), E = dense(n), I = dense(n);
+    std::vector<double> D(n);
+    for (int l = 0; l < n; ++l) D[l] = f * half.WT(l + 1) / half.XMU(l + 1);
+    for (int i = 0; i < n; ++i) {
+        E[i][i] = std::exp(-half.TAU0 / half.XMU(i + 1));
+        I[i][i] = 1.0;
+        for (int j = 0; j < n; ++j) {
+            R[i][j] = half.S(i + 1, j + 1) * D[j];
+            T[i][j] = half.T(i + 1, j + 1) * D[j];
+        }
+    }
+    const Dense M = inverse(add(I, mul(R, R), -1.0));
+    const Dense ET = add(E, T);
+    const Dense Rt = add(R, mul(mul(ET, mul(R, M)), ET));
+    const Dense Tt = add(mul(mul(ET, M), ET), mul(E, E), -1.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            S2(i + 1, j + 1) = Rt[i][j] / D[j];
+            T2(i + 1, j + 1) = Tt[i][j] / D[j];
+        }
+}
+
+// The seven terms and their geometric tail stand in for the inverse; on these
+// layers they match it far better than the 1e-6 the model needs.
+TEST_F(Doubling, LastStepEqualsAddingTwoHalvesWithAMatrixInverse) {
+    struct Case {
+        const char* name;
+        int MTERM;
+        double w, FAC, f, tau;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"azimuth mean, w = 0.95", 1, 0.95, 1.0, 0.5, 1.0, 1e-8},
+        {"azimuth mean, conservative", 1, 1.0, 1.0, 0.5, 1.0, 1e-8},
+        {"second term, w = 0.95", 2, 0.95, 0.5, 0.25, 1.0, 1e-8},
+        {"azimuth mean, conservative and thick", 1, 1.0, 1.0, 0.5, 16.0, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::testing::set_phase_matrices(st, rt::testing::henyey_greenstein_table(0.6), 3, c.MTERM);
+        start(c.w, c.tau * std::ldexp(1.0, -14), c.FAC);
+        double_to(0.5 * c.tau / 1.4);
+        ASSERT_EQ(st.TAU0, 0.5 * c.tau);
+        Matrix11 S2, T2;
+        add_two_halves(st, c.f, S2, T2);
+        double_to(c.tau / 1.4);
+        ASSERT_EQ(st.TAU0, c.tau);
+        EXPECT_TRUE(rt::testing::matrices_agree(st.S, S2, c.tolerance, c.tolerance));
+        EXPECT_TRUE(rt::testing::matrices_agree(st.T, T2, c.tolerance, c.tolerance));
+        EXPECT_TRUE(rt::testing::symmetric(st.S));
+        EXPECT_TRUE(rt::testing::symmetric(st.T));
+    }
+}
+
+// A reflection that couples only cosines 1 and 2: its odd powers live on
+// (1, 2), its even powers on the diagonal, so every other term of each
+// element is 0. The sixth term of (1, 2) is 0 (no tail: r = 0), and so is the
+// seventh of (1, 1). With no transmission the new layer is
+//   S(1, 2) = s + e1 e2 (W1 + W3 + W5 + W7),  T(i, i) = e_i^2 (W2 + W4 + W6).
+TEST_F(Doubling, VanishingSixthTermMeansNoGeometricTail) {
+    const double s = 0.4, f = 0.5;
+    st.S.fill(0.0);
+    st.T.fill(0.0);
+    st.S(1, 2) = st.S(2, 1) = s;
+    st.TAU0 = 0.01;
+    const double C1 = st.WT(1) / st.XMU(1), C2 = st.WT(2) / st.XMU(2);
+    const double e1 = std::exp(-0.01 / st.XMU(1)), e2 = std::exp(-0.01 / st.XMU(2));
+    const double p = f * f * s * s * C1 * C2;
+    double_to(0.0);
+    EXPECT_NEAR(st.S(1, 2), s + e1 * e2 * s * (1 + p + p * p + p * p * p), 1e-15);
+    EXPECT_EQ(st.S(2, 1), st.S(1, 2));
+    EXPECT_NEAR(st.T(1, 1), e1 * e1 * f * s * s * C2 * (1 + p + p * p), 1e-15);
+    EXPECT_NEAR(st.T(2, 2), e2 * e2 * f * s * s * C1 * (1 + p + p * p), 1e-15);
+    EXPECT_EQ(st.S(1, 1), 0.0);
+    EXPECT_EQ(st.T(1, 2), 0.0);
+    EXPECT_EQ(st.S(3, 3), 0.0);
+}
+
+// With WT = XMU the quadrature factors are 1 and the terms of a uniform
+// reflection 2 are exact: W_k = 2 (0.5 * 11 * 2)^(k - 1) = 2 * 11^(k - 1),
+// a ratio of 11: the series diverges at the first element.
+TEST_F(Doubling, DivergentSeriesReportsAndStopsWithCode16) {
+    st.WT = st.XMU;
+    st.S.fill(2.0);
+    st.T.fill(0.0);
+    st.TAU0 = 0.5;
+    st.TAUEND = 1.0;
+    int IFIRST = 0;
+    try {
+        rt::doubling::DOUBL(st, IFIRST, reports);
+        FAIL() << "the series was summed";
+    } catch (const rt::Stop& stop) {
+        EXPECT_EQ(stop.status(), 16);
+        EXPECT_STREQ(stop.what(), "16");
+    }
+    const std::vector<std::string> report = {
+        "",
+        "           1   1      0.500000E+00",
+        "              0.20000E+01    0.22000E+02    0.24200E+03    0.26620E+04    0.29282E+05    0.32210E+06"
+        "    0.35431E+07",
+        "",
+        "",
+    };
+    EXPECT_EQ(single_out.lines, report);
+    const std::vector<std::string> screen = {
+        " Program stopped by divergent series in DOUBL:",
+        " I =  1  J =  1  TAU =     0.50000    ",
+        "     0.20000E+01    0.22000E+02    0.24200E+03    0.26620E+04    0.29282E+05",
+        "     0.32210E+06    0.35431E+07",
+    };
+    EXPECT_EQ(console.lines, screen);
+}
+
+}  // namespace

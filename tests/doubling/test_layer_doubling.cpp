@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doubling/doubling_fixture.hpp"
+#include "doubling/layer_doubling.hpp"
+#include "phase/phase_functions.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using rt::Matrix11;
+using rt::NMU;
+
+// One DOUBLE call into a fresh database, read back record by record.
+struct LayerDoubling : ::testing::Test {
+    rt::testing::ScratchDir dir;
+    rt::db::Writer writer;
+    rt::phase::AngularTables tables;
+    rt::text::StringSink single_out, console;
+    rt::doubling::Reports reports{single_out, console};
+    rt::CurrentLayer layer;
+    std::unique_ptr<rt::doubling::DoublingState> st = std::make_unique<rt::doubling::DoublingState>();
+    int first = 0;
+
+    LayerDoubling() {
+        EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    }
+    void run(const rt::PhaseTable& P, double W, int NCOEF, double tau, int NREC = 4) {
+        layer.PFUNC = P;
+        layer.WLAYER = W;
+        layer.NCOEF = NCOEF;
+        writer.NREC = NREC;
+        first = NREC;
+        rt::doubling::DOUBLE(tau, 1, layer, tables, writer, reports, *st);
+        writer.close();
+    }
+    std::vector<rt::db::TermRecord> terms() {
+        rt::db::Reader reader;
+        EXPECT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));
+        std::vector<rt::db::TermRecord> out(static_cast<std::size_t>(layer.NCOEF));
+        for (int m = 1; m <= layer.NCOEF; ++m) reader.read_term(first + m, out[static_cast<std::size_t>(m - 1)]);
+        return out;
+    }
+};
+
+TEST_F(LayerDoubling, OnePhaseRecordAndOneTermRecordPerTerm) {
+    struct Case {
+        const char* name;
+        rt::PhaseTable P;
+        int NCOEF;
+    };
+    const Case cases[] = {
+        {"one term", rt::testing::henyey_greenstein_table(0.5), 1},
+        {"Rayleigh, three terms", rt::testing::tabulate(rt::testing::rayleigh), 3},
+        {"haze, eight terms", rt::testing::henyey_greenstein_table(0.7), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::testing::ScratchDir here;
+        rt::db::Writer w;
+        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.NREC = 9;
+        rt::text::StringSink out, screen;
+        layer.PFUNC = c.P;
+        layer.WLAYER = 0.9;
+        layer.NCOEF = c.NCOEF;
+        rt::doubling::DOUBLE(0.5, 2, layer, tables, w, rt::doubling::Reports{out, screen});
+        w.close();
+        EXPECT_EQ(w.NREC, 9 + c.NCOEF + 1);
+
+        std::vector<std::string> log = {"   9  P"};
+        for (int m = 1; m <= c.NCOEF; ++m)
+            log.push_back((9 + m < 10 ? "   " : "  ") + std::to_string(9 + m) + "  WOTRU, TAUREQ, S, T, SS, TS");
+        EXPECT_EQ(here.lines("tape10_rec_nos"), log);
+
+        rt::db::Reader reader;
+        ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
+        rt::PhaseTable P;
+        reader.read_phase(9, P);
+        EXPECT_EQ(P, c.P);
+        for (int m = 1; m <= c.NCOEF; ++m) {
+            rt::db::TermRecord r;
+            reader.read_term(9 + m, r);
+            EXPECT_EQ(r.W, 0.9);
+            EXPECT_EQ(r.TAU, 0.5);
+        }
+        ASSERT_EQ(out.lines.size(), 2u);
+        EXPECT_EQ(out.lines[0], "0");
+        EXPECT_EQ(out.lines[1].rfind(" THE RENORMALIZATION FACTORS LIE BETWEEN ", 0), 0u) << out.lines[1];
+        EXPECT_TRUE(screen.lines.empty());
+    }
+}
+
+TEST_F(LayerDoubling, ConservativeIsotropicLayerConservesEnergy) {
+    run(rt::testing::isotropic(), 1.0, 1, 1.0);
+    const auto r = terms()[0];
+    for (int a = 1; a <= NMU; ++a) {
+        double flux = std::exp(-1.0 / st->XMU(a));
+        for (int i = 1; i <= NMU; ++i) flux += st->WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * st->XMU(a));
+        EXPECT_NEAR(flux, 1.0, 3e-5) << "cosine " << a;
+    }
+    EXPECT_EQ(single_out.lines.back(),
+              " THE RENORMALIZATION FACTORS LIE BETWEEN  1.000000 AND  1.000000.     0ITERATIONS WERE REQUIRED.");
+}
+
+// Without the renormalisation factors the 11-point phase matrix of this haze
+// loses about 3e-3 of the flux in the layer; with them what remains is the
+// starting layer's neglect of third-order scattering, largest at grazing
+// cosines under a forward peak (about 5e-4 here).
+TEST_F(LayerDoubling, ConservativeHazeLayerConservesEnergyAfterRenormalisation) {
+    run(rt::testing::henyey_greenstein_table(0.8), 1.0, 1, 2.0);
+    const auto r = terms()[0];
+    for (int a = 1; a <= NMU; ++a) {
+        double flux = std::exp(-2.0 / st->XMU(a));
+        for (int i = 1; i <= NMU; ++i) flux += st->WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * st->XMU(a));
+        EXPECT_NEAR(flux, 1.0, 1e-3) << "cosine " << a;
+    }
+}
+
+TEST_F(LayerDoubling, EveryWrittenMatrixIsSymmetric) {
+    // A haze whose table lacks a tenth of its scattering: scaled, renormalised.
+    run(rt::testing::henyey_greenstein_table(0.75, 0.9), 0.97, 12, 3.0);
+    int m = 0;
+    for (const auto& r : terms()) {
+        SCOPED_TRACE("term " + std::to_string(++m));
+        EXPECT_TRUE(rt::testing::symmetric(r.S));
+        EXPECT_TRUE(rt::testing::symmetric(r.T));
+        EXPECT_TRUE(rt::testing::symmetric(r.SS));
+        EXPECT_TRUE(rt::testing::symmetric(r.TS));
+        EXPECT_GT(rt::testing::largest(r.S), 0.0);
+    }
+}
+
+TEST_F(LayerDoubling, ZeroAlbedoWritesZeroMatrices) {
+    run(rt::testing::henyey_greenstein_table(0.6), 0.0, 4, 1.5);
+    for (const auto& r : terms()) {
+        EXPECT_EQ(r.W, 0.0);
+        EXPECT_EQ(r.TAU, 1.5);
+        for (const Matrix11* m : {&r.S, &r.T, &r.SS, &r.TS}) EXPECT_EQ(rt::testing::largest(*m), 0.0);
+    }
+}
+
+// With nothing cut away (F = 0) the single-scattering matrices are those of
+// the true layer: w mu_i mu_j / (mu_i + mu_j) (1 - exp(-tau (1/mu_i + 1/mu_j)))
+// for an isotropic reflection, w tau exp(-tau/mu) on the diagonal of the
+// transmission.
+TEST_F(LayerDoubling, SingleScatteringOfAnUntruncatedIsotropicLayer) {
+    const double W = 0.8, tau = 0.7;
+    run(rt::testing::isotropic(), W, 1, tau);
+    const auto r = terms()[0];
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = 1; j <= NMU; ++j) {
+            const double mi = st->XMU(i), mj = st->XMU(j);
+            const double ss = W * mi * mj / (mi + mj) * (1.0 - std::exp(-tau * (1.0 / mi + 1.0 / mj)));
+            EXPECT_NEAR(r.SS(i, j), ss, 1e-9 * ss);
+            const double ts = i == j ? W * tau * std::exp(-tau / mi)
+                                     : W * mi * mj / (mi - mj) * (std::exp(-tau / mi) - std::exp(-tau / mj));
+            EXPECT_NEAR(r.TS(i, j), ts, 1e-9 * std::fabs(ts) + 1e-300);
+        }
+}
+
+// A purely absorbing layer may carry a phase function of zeros (no
+// component scatters); its records are written as usual, with zero matrices.
+TEST_F(LayerDoubling, AbsorbingLayerWritesZeroMatricesForAnyPhaseFunction) {
+    rt::PhaseTable zeros;
+    zeros.fill(0.0);
+    run(zeros, 0.0, 4, 0.8);
+    EXPECT_EQ(writer.NREC, 4 + 4 + 1);
+    for (const auto& t : terms()) {
+        EXPECT_EQ(t.W, 0.0);
+        EXPECT_EQ(t.TAU, 0.8);
+        for (const Matrix11* m : {&t.S, &t.T, &t.SS, &t.TS})
+            for (int i = 1; i <= NMU; ++i)
+                for (int j = 1; j <= NMU; ++j) ASSERT_EQ((*m)(i, j), 0.0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "phase/fourier.hpp"
+#include "phase/phase_functions.hpp"
+#include "phase/phasd.hpp"
+#include "shared/gauss_legendre.hpp"
+
+namespace {
+
+using rt::phase::FOURIER;
+using rt::phase::FourierTerms;
+using rt::phase::PI;
+
+struct Fourier : ::testing::Test {
+    rt::phase::AngularTables tables;
+    rt::Cosines XMU, WT;
+    FourierTerms PR, PT;
+    Fourier() {
+        rt::phase::build_angular_tables(tables);
+        rt::GAULEG(0.0, 1.0, XMU, WT, 11);
+    }
+    // Pairs of quadrature cosines: both ends of the grid and equal cosines
+    // (where the scattering angle reaches 0 and 180 degrees exactly).
+    static constexpr int pairs[][2] = {{1, 1}, {1, 11}, {3, 8}, {6, 6}, {11, 11}, {10, 4}};
+};
+
+// Four-point Lagrange interpolation reproduces a cubic exactly, so any cubic
+// in the angle comes back at every angle, across the change of grid step at
+// 10 degrees and at both ends of the grid, where the stencil is held on it.
+TEST_F(Fourier, InterpolationStaysOnTheGridAndReproducesCubics) {
+    auto cubic = [](double t) { return 1.0 + 0.3 * t - 0.2 * t * t + 0.05 * t * t * t; };
+    const auto P = rt::testing::tabulate(cubic);
+    for (double degrees : {0.0, 0.05, 0.1, 5.55, 9.95, 10.0, 10.5, 11.0, 90.3, 178.5, 179.0, 179.99, 180.0}) {
+        const double t = degrees * rt::phase::RAD;
+        EXPECT_NEAR(rt::phase::interpolate_phase(P, tables, t), cubic(t), 1e-12) << degrees << " degrees";
+    }
+    EXPECT_NEAR(rt::phase::interpolate_phase(P, tables, PI), cubic(PI), 1e-12);
+}
+
+TEST_F(Fourier, IsotropicScatteringHasOnlyTheMean) {
+    for (int ncoef : {1, 3, 8}) {
+        for (const auto& p : pairs) {
+            FOURIER(ncoef, XMU(p[0]), XMU(p[1]), rt::testing::isotropic(), tables, PR, PT);
+            EXPECT_NEAR(PR(1), 1.0, 1e-13);
+            EXPECT_NEAR(PT(1), 1.0, 1e-13);
+            for (int m = 2; m <= 256; ++m) {
+                EXPECT_NEAR(PR(m), 0.0, 1e-13) << "term " << m;
+                EXPECT_NEAR(PT(m), 0.0, 1e-13) << "term " << m;
+            }
+        }
+    }
+}
+
+// With cos(Theta) = -+ mu_a mu_b + s cos(phi), s = sin_a sin_b, a phase
+// function that is a polynomial in cos(Theta) has a finite Fourier series:
+//   a + b cos(Theta):  mean a -+ b mu_a mu_b, first term b s;
+//   Rayleigh 3/4 (1 + cos^2):  mean 3/4 (1 + C^2 + s^2/2), first -+ 3/2 C s,
+//   second 3/8 s^2.
+TEST_F(Fourier, LinearPhaseFunctionGivesItsTwoTerms) {
+    const double a = 1.0, b = 0.6;
+    const auto P = rt::testing::tabulate([=](double th) { return a + b * std::cos(th); });
+    for (int ncoef : {2, 3, 5}) {
+        for (const auto& p : pairs) {
+            const double C = XMU(p[0]) * XMU(p[1]);
+            const double s = std::sqrt(1 - XMU(p[0]) * XMU(p[0])) * std::sqrt(1 - XMU(p[1]) * XMU(p[1]));
+            FOURIER(ncoef, XMU(p[0]), XMU(p[1]), P, tables, PR, PT);
+            EXPECT_NEAR(PR(1), a - b * C, 1e-8) << p[0] << "," << p[1];
+            EXPECT_NEAR(PT(1), a + b * C, 1e-8) << p[0] << "," << p[1];
+            EXPECT_NEAR(PR(2), b * s, 1e-8);
+            EXPECT_NEAR(PT(2), b * s, 1e-8);
+            for (int m = 3; m <= ncoef; ++m) {
+                EXPECT_NEAR(PR(m), 0.0, 1e-8);
+                EXPECT_NEAR(PT(m), 0.0, 1e-8);
+            }
+        }
+    }
+}
+
+TEST_F(Fourier, RayleighOnTheCoarseAndTheFineAzimuthGrid) {
+    const auto P = rt::testing::tabulate(rt::testing::rayleigh);
+    for (int ncoef : {3, 6}) {
+        for (const auto& p : pairs) {
+            const double C = XMU(p[0]) * XMU(p[1]);
+            const double s = std::sqrt(1 - XMU(p[0]) * XMU(p[0])) * std::sqrt(1 - XMU(p[1]) * XMU(p[1]));
+            FOURIER(ncoef, XMU(p[0]), XMU(p[1]), P, tables, PR, PT);
+            const double mean = 0.75 * (1.0 + C * C + 0.5 * s * s);
+            EXPECT_NEAR(PR(1), mean, 1e-7) << "NCOEF " << ncoef;
+            EXPECT_NEAR(PT(1), mean, 1e-7);
+            EXPECT_NEAR(PR(2), -1.5 * C * s, 1e-7);
+            EXPECT_NEAR(PT(2), 1.5 * C * s, 1e-7);
+            EXPECT_NEAR(PR(3), 0.375 * s * s, 1e-7);
+            EXPECT_NEAR(PT(3), 0.375 * s * s, 1e-7);
+            for (int m = 4; m <= 256; ++m) {
+                EXPECT_NEAR(PR(m), 0.0, 1e-7) << "term " << m;
+                EXPECT_NEAR(PT(m), 0.0, 1e-7) << "term " << m;
+            }
+        }
+    }
+}
+
+TEST_F(Fourier, OneTermLeavesTheOthersZero) {
+    const auto P = rt::testing::tabulate(rt::testing::rayleigh);
+    PR.fill(7.0);
+    PT.fill(7.0);
+    FOURIER(1, XMU(3), XMU(8), P, tables, PR, PT);
+    const double C = XMU(3) * XMU(8);
+    const double s = std::sqrt(1 - XMU(3) * XMU(3)) * std::sqrt(1 - XMU(8) * XMU(8));
+    EXPECT_NEAR(PR(1), 0.75 * (1.0 + C * C + 0.5 * s * s), 1e-7);
+    for (int m = 2; m <= 256; ++m) {
+        EXPECT_EQ(PR(m), 0.0);
+        EXPECT_EQ(PT(m), 0.0);
+    }
+}
+
+TEST_F(Fourier, FullSeriesRebuildsAForwardPeakedPhaseFunction) {
+    const double g = 0.6;
+    const auto P = rt::testing::henyey_greenstein_table(g);
+    for (const auto& p : pairs) {
+        const double ma = XMU(p[0]), mb = XMU(p[1]);
+        FOURIER(256, ma, mb, P, tables, PR, PT);
+        const double C = ma * mb;
+        const double s = std::sqrt(1 - mb * mb) * std::sqrt(1 - ma * ma);
+        for (double phi : {0.0, 0.7, 2.0, PI}) {
+            double sumR = 0.0, sumT = 0.0;
+            for (int m = 1; m <= 256; ++m) {
+                sumR += PR(m) * std::cos((m - 1) * phi);
+                sumT += PT(m) * std::cos((m - 1) * phi);
+            }
+            const double expectR = rt::testing::henyey_greenstein(g, std::acos(std::clamp(-C + s * std::cos(phi), -1.0, 1.0)));
+            const double expectT = rt::testing::henyey_greenstein(g, std::acos(std::clamp(C + s * std::cos(phi), -1.0, 1.0)));
+            EXPECT_NEAR(sumR, expectR, 2e-5 * expectR) << p[0] << "," << p[1] << " phi " << phi;
+            EXPECT_NEAR(sumT, expectT, 2e-5 * expectT) << p[0] << "," << p[1] << " phi " << phi;
+        }
+    }
+}
+
+TEST_F(Fourier, CoarseGridAgreesWithTheFineGridToSimpsonAccuracy) {
+    const auto P = rt::testing::henyey_greenstein_table(0.5);
+    FourierTerms PRF, PTF;
+    FOURIER(3, XMU(2), XMU(9), P, tables, PR, PT);
+    FOURIER(4, XMU(2), XMU(9), P, tables, PRF, PTF);
+    for (int m = 1; m <= 3; ++m) {
+        EXPECT_NEAR(PR(m), PRF(m), 1e-4 * std::fabs(PRF(1)));
+        EXPECT_NEAR(PT(m), PTF(m), 1e-4 * std::fabs(PTF(1)));
+    }
+    EXPECT_EQ(PR(4), 0.0);
+}
+
+}  // namespace
