@@ -1,0 +1,103 @@
+#include "surface/hapke.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "phase/phasd.hpp"
+#include "shared/gauss_legendre.hpp"
+#include "shared/stop.hpp"
+
+namespace rt::surface {
+
+using phase::PI;
+
+namespace {
+
+double grid_angle_degrees(int i) { return std::min(i - 1, 100) * 0.1 + std::max(i - 101, 0) * 1.0; }
+
+// The Hapke parameters must describe a physical surface: an albedo in 0..1
+// (the H-function takes sqrt(1 - w)) and, with a surge, a positive width.
+void check(double w, const HapkeParameters& p) {
+    if (!(w >= 0.0 && w <= 1.0))
+        throw stop_message(" The Hapke ground needs a single-scattering albedo GR from 0 to 1; GR = " +
+                           std::to_string(w));
+    if (p.B0 != 0.0 && !(p.H > 0.0))
+        throw stop_message(" The Hapke opposition surge needs a positive width HAPKE_H; HAPKE_H = " +
+                           std::to_string(p.H));
+}
+
+}  // namespace
+
+void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC) {
+    const double b = p.B, c = p.C;
+    for (int i = 1; i <= NANG; ++i) {
+        // Phase angle g is the supplement of the scattering angle.
+        const double g = PI - grid_angle_degrees(i) / 57.295779513084;
+        const double x = std::cos(g);
+        const double P = c * (1.0 - b * b) / std::pow(1.0 + 2.0 * b * x + b * b, 1.5) +
+                         (1.0 - c) * (1.0 - b * b) / std::pow(1.0 - 2.0 * b * x + b * b, 1.5);
+        // Shadow hiding: without a surge there is nothing to divide by the width.
+        const double Bg = p.B0 == 0.0 ? 0.0 : p.B0 / (1.0 + std::tan(g / 2.0) / p.H);
+        PFUNC(i) = (1.0 + Bg) * P;
+    }
+}
+
+void HAPKE(double GR, int /*LG*/, double /*TAUTOT*/, const HapkeParameters& p, CurrentLayer& layer,
+           phase::AngularTables& tables, db::Writer& db, text::Sink& single_out) {
+    check(GR, p);
+    hapke_phase_function(p, layer.PFUNC);
+    db.put_phase(layer.PFUNC, "(I4, ' P(Hapke)')");
+    DHAPKE(GR, layer, tables, db, single_out);
+}
+
+void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+            text::Sink& single_out) {
+    Cosines XMU, WT;
+    GAULEG(0.0, 1.0, XMU, WT, NMU);
+    text::write(single_out, "('0')");
+    phase::PHASD(layer.PFUNC, tables);  // builds THETA and CMPHI; F is not needed
+
+    const int NCOEF = layer.NCOEF;
+    // Reflection matrices of every term; symmetric in the two cosines.
+    auto PFR = std::make_unique<Vec<Matrix11, phase::MAXTERMS>>();
+    phase::FourierTerms PR, PT;
+    for (int i = 1; i <= NMU; ++i) {
+        for (int j = i; j <= NMU; ++j) {
+            HAPFOUR(NCOEF, XMU(i), XMU(j), w, layer.PFUNC, tables, PR, PT);
+            for (int m = 1; m <= NCOEF; ++m) (*PFR)(m)(i, j) = (*PFR)(m)(j, i) = PR(m);
+        }
+    }
+    db::TermRecord rec;  // T and TS stay zero: the ground transmits nothing
+    rec.W = layer.WLAYER;
+    rec.TAU = 0.0;
+    for (int m = 1; m <= NCOEF; ++m) {
+        rec.S = rec.SS = (*PFR)(m);
+        db.put_term(rec, "(I4, '  WOTRU, TAU, S, T, SS, TS for Hapke')");
+    }
+}
+
+void HAPFOUR(int NCOEF, double XMUA, double XMUB, double w, const PhaseTable& PFUNC,
+             const phase::AngularTables& tables, phase::FourierTerms& PR, phase::FourierTerms& PT) {
+    PR.fill(0.0);
+    PT.fill(0.0);
+    const double C = XMUA * XMUB;
+    const double SN = std::sqrt(1.0 - XMUB * XMUB) * std::sqrt(1.0 - XMUA * XMUA);
+    const double GAMMA = std::sqrt(1.0 - w);
+    auto H = [GAMMA](double mu) { return (1.0 + 2.0 * mu) / (1.0 + 2.0 * GAMMA * mu); };
+    const double HH = H(XMUA) * H(XMUB);
+    const double Q = w * C / (XMUA + XMUB);
+    for (int l = 0; l <= 512; ++l) {
+        const double WGT = (l == 0 || l == 512) ? 1.0 : (l % 2 == 0 ? 2.0 : 4.0);
+        const double TH = std::acos(-C + SN * tables.CMPHI(l, 1));
+        // Hapke reflectance w mu_a mu_b / (mu_a + mu_b) [(1 + B) P + H H - 1].
+        const double V = (phase::interpolate_phase(PFUNC, tables, TH) + HH - 1.0) * Q * WGT;
+        PR(1) += V;
+        for (int m = 2; m <= NCOEF; ++m) PR(m) += V * tables.CMPHI(l, m - 1);
+    }
+    for (int m = 1; m <= NCOEF; ++m) PR(m) = (PR(m) * PI / 512.0 / 3.0) * 2.0 / PI;
+    PR(1) = PR(1) * 0.5;
+}
+
+}  // namespace rt::surface
