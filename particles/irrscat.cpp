@@ -1,0 +1,71 @@
+#include "particles/irrscat.hpp"
+
+#include <sstream>
+#include <string>
+
+#include "shared/stop.hpp"
+
+namespace rt::particles {
+
+namespace {
+
+std::string number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+[[noreturn]] void layer_stop(int L, const std::string& what) {
+    throw stop_message(" Layer " + std::to_string(L) + ": " + what);
+}
+
+// Input that would make the sphere optics return nothing (AMU1 <= 0), hang
+// (B <= 0) or silently produce NaN (the rest), caught before any output.
+void check_population(const ParticleInputs& in) {
+    if (in.NMIEPTS < 1 || in.NMIEPTS > MAX_MIEPTS)
+        layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
+                             ", but the size integration takes 1 to 512 radius points.");
+    if (in.AMU1 <= 0.0)
+        layer_stop(in.L, "the real part of the refractive index, AMU1 = " + number(in.AMU1) +
+                             ", must be positive.");
+    if (in.WAVL <= 0.0)
+        layer_stop(in.L, "the wavelength WAVL = " + number(in.WAVL) + " must be positive for the particle optics.");
+    if (in.A < 0.0)
+        layer_stop(in.L, "the size-distribution parameter A = " + number(in.A) + " must be positive.");
+    if (in.A == 0.0) return;  // the size-distribution file gives the distribution; B plays no part
+    if (in.B <= 0.0 || in.B >= 1.0)
+        layer_stop(in.L, "the size-distribution parameter B = " + number(in.B) +
+                             " must lie between 0 and 1 (both excluded).");
+}
+
+}  // namespace
+
+void IRRSCAT(const ParticleInputs& in, CurrentLayer& layer, IrrscatWork& work, text::Sink& single_out,
+             text::Sink& console) {
+    layer.LCUR = in.L;
+    TabulatedDistribution file;
+    if (in.A == 0.0) {
+        // The layer's share of the size-distribution file; a layer without
+        // particles there has no particle optics.
+        if (in.SIZFN.find_first_not_of(std::string(" \0", 2)) == std::string::npos)
+            layer_stop(in.L, "particles with A = 0 take their size distribution from the file SIZFN, which is blank.");
+        SIZFIL(in.SIZFN, work.sizes, console);
+        file = {&work.sizes, {in.L, in.LAYER1, in.LAYER2}};
+        if (SIZTOT(work.sizes, file.range) == 0.0) {
+            layer.WPART = 0.0;
+            layer.KEXT = 0.0;
+            return;
+        }
+    }
+    check_population(in);
+    if (in.RSURFACE != 0.0)
+        layer_stop(in.L, "irregular particles (RSURFACE = " + number(in.RSURFACE) +
+                             ") are not available in this build yet.");
+    PopulationOptics& o = work.optics;
+    MIESCAT(in.A, in.B, in.AMU1, in.AMU2, in.WAVL, in.NMIEPTS, o, work.miescat, single_out, console, file);
+    layer.PFUNC = o.P;
+    layer.KEXT = o.KEXT;
+    layer.WPART = o.W;
+}
+
+}  // namespace rt::particles
