@@ -1,0 +1,81 @@
+#include "layerbuild/case_records.hpp"
+
+#include <algorithm>
+
+#include "doubling/layer_doubling.hpp"
+#include "layerbuild/layer_loop.hpp"
+#include "layerbuild/unbuilt_routines.hpp"
+#include "surface/lambert.hpp"
+
+namespace rt::layerbuild {
+
+CaseBlocks case_blocks(const CaseTables& t, bool ground) {
+    CaseBlocks b;
+    // A layer of zero optical depth is not doubled and writes no block, so
+    // it is not listed either: the reader counts on every listed block.
+    for (int L = 1; L <= t.NBOT; ++L)
+        if (t.TAUL(L) > 0) b.slot(++b.count) = L;
+    if (ground) b.slot(++b.count) = t.NBOT + 1;
+    return b;
+}
+
+namespace {
+
+void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground) {
+    const CaseVariables& v = run.vars;
+    db::IntervalRecord r;
+    r.WAVLMIN = v.WAVLMIN;
+    r.WAVLMAX = v.WAVLMAX;
+    r.GR = v.GR;
+    r.F0 = v.F0;
+    r.NLAY = blocks.count;
+    r.MMAX = 0;
+    for (int n = 1; n <= blocks.count; ++n) {
+        r.MAXCO(n) = run.tables.MAXCO(blocks.slot(n));
+        r.MMAX = std::max(r.MMAX, r.MAXCO(n));
+    }
+    run.db.put_interval(r, ground ? "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')"
+                                  : "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO')");
+}
+
+// Every layer of positive optical depth, from the top; returns TAUTOT, the
+// optical depth above the ground.
+double double_layers(LayerRun& run) {
+    const CaseTables& t = run.tables;
+    CurrentLayer& cur = run.layer;
+    double TAUTOT = 0;
+    for (int L = 1; L <= t.NBOT; ++L) {
+        TAUTOT += t.TAUL(L);
+        cur.PFUNC = t.PHLAY(L);
+        cur.WLAYER = t.WL(L);
+        cur.NCOEF = t.MAXCO(L);
+        if (t.TAUL(L) > 0)
+            doubling::DOUBLE(t.TAUL(L), L, cur, run.angular, run.db, {run.single_out, run.console});
+    }
+    return TAUTOT;
+}
+
+void write_ground(LayerRun& run, double TAUTOT) {
+    const CaseVariables& v = run.vars;
+    const int LG = run.tables.NBOT + 1;
+    if (is_lambert_ground(v, LG)) {
+        surface::LAMBERT(v.GR, TAUTOT, run.db);
+        return;
+    }
+    // The Hapke block has exactly the term count its interval entry lists.
+    run.layer.NCOEF = run.tables.MAXCO(LG);
+    unbuilt::HAPKE(v.GR, LG, TAUTOT, v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H);
+}
+
+}  // namespace
+
+void write_case_records(LayerRun& run, bool ground) {
+    const CaseVariables& v = run.vars;
+    run.db.put_title(v.TITLE, "(I4, '  TITLE')");
+    run.db.put_hapke({v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, "(I4, '  Hapke B0, B, C, and H')");
+    write_interval_record(run, case_blocks(run.tables, ground), ground);
+    const double TAUTOT = double_layers(run);
+    if (ground) write_ground(run, TAUTOT);
+}
+
+}  // namespace rt::layerbuild

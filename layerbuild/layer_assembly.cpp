@@ -1,0 +1,142 @@
+#include "layerbuild/layer_assembly.hpp"
+
+#include <string>
+
+#include "layerbuild/taumol.hpp"
+#include "layerbuild/unbuilt_routines.hpp"
+#include "shared/stop.hpp"
+
+namespace rt::layerbuild {
+
+namespace {
+
+bool is_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// AGG_FN = '!' switches the aggregates off; trailing blanks do not count.
+bool aggregates_switched_off(const std::string& AGG_FN) {
+    const std::size_t end = AGG_FN.find_last_not_of(' ');
+    return end == 0 && AGG_FN[0] == '!';
+}
+
+void require_wavelength(double WAVL, int L, const char* what) {
+    if (!(WAVL > 0))
+        throw stop_message(" Layer " + std::to_string(L) + ": the " + what +
+                           " need the wavelength, but WAVL is not positive (WAVL = " + std::to_string(WAVL) + ")");
+}
+
+Vec<double, NABSORB> mixing_ratios(const CaseVariables& v, int L) {
+    Vec<double, NABSORB> mr;
+    for (int k = 1; k <= NABSORB; ++k) mr(k) = v.MRABSORB(k, L);
+    return mr;
+}
+
+// Particle optical depth and albedo; the particle phase function goes to PFUNC.
+void particles(LayerRun& run, int L, LayerOptics& o, double& DPW) {
+    const CaseVariables& v = run.vars;
+    CurrentLayer& cur = run.layer;
+    const int L1 = run.tables.LAYER1(L), L2 = run.tables.LAYER2(L);
+    const bool from_size_file = !is_blank(v.SIZFN) && L2 >= L1 && L1 != 0 && L2 != 0;
+    if (!(v.NMIE(L) > 0 || v.TAUMIE(L) > 0 || from_size_file)) return;
+    require_wavelength(v.WAVL, L, "particle optics");
+    unbuilt::IRRSCAT(L, v.NMIEPTS, cur);
+    double NPART = 0;
+    if (v.TAUMIE(L) == 0 && v.NMIE(L) == 0) {
+        DPW = CLOUDFIL(L, v.STRUCFN, L1, L2, run.particle_structure, run.console);
+        cur.LCUR = L;
+        unbuilt::SIZTOT(NPART);
+    } else {
+        NPART = v.NMIE(L);
+    }
+    o.c.TPART = v.TAUMIE(L) > 0 ? v.TAUMIE(L) : NPART * cur.KEXT * 1.0E-8;
+    if (v.WMIE(L) != 0) cur.WPART = v.WMIE(L);
+}
+
+void aggregates(LayerRun& run, int L, LayerOptics& o) {
+    const CaseVariables& v = run.vars;
+    if (aggregates_switched_off(v.AGG_FN) || !(L < v.RAINLAYER)) {
+        o.c.TAGG = 0;
+        o.c.WAGGL = 0;
+        o.c.PAGG.fill(0);
+        return;
+    }
+    require_wavelength(v.WAVL, L, "aggregate optics");
+    unbuilt::AGG2(L, v.WAVL, v.AMU1(L), v.AMU2(L), v.STRUCFN, o.c.TAGG, o.c.WAGGL, o.c.PAGG);
+    if (v.TAUAGG(L) != 0) o.c.TAGG = v.TAUAGG(L);
+    if (v.WAGG(L) != 0) o.c.WAGGL = v.WAGG(L);
+}
+
+void haze(const CaseVariables& v, double GASCOL, int L, LayerOptics& o) {
+    if (v.TAUHG(L) > 0) {
+        o.c.THG = v.TAUHG(L);
+        o.c.WHG = v.WP(L);
+    } else if (0 < v.SPABND(L) && v.SPABND(L) < 10000) {
+        o.c.THG = GASCOL / v.SPABND(L);
+        o.c.WHG = v.WP(L);
+    } else {
+        o.c.THG = 0;
+        o.c.WHG = 0;
+    }
+}
+
+double absorption(const CaseVariables& v, double GASCOL, int L) {
+    double TABS = 0;
+    for (int k = 1; k <= NABSORB; ++k) {
+        if (v.TAUABS(k, L) > 0)
+            TABS += v.CH4FAC * v.TAUABS(k, L);
+        else if (v.KABS(L) > 0)
+            TABS += k == 1 ? GASCOL * v.MRABSORB(1, L) * v.KABS(L) : 0.0;
+        else
+            TABS += GASCOL * v.MRABSORB(k, L) * v.ABSCOEF(k);
+    }
+    return TABS;
+}
+
+}  // namespace
+
+void assemble_layer(LayerRun& run, int L, LayerOptics& o) {
+    const CaseVariables& v = run.vars;
+    CurrentLayer& cur = run.layer;
+    o.c.TPART = 0;
+    o.TABS = 0;
+    cur.WPART = 0;
+    cur.G1L = cur.G2L = cur.F1L = 0;
+    double DPW = 0;
+
+    particles(run, L, o, DPW);
+    aggregates(run, L, o);
+
+    if (!is_blank(v.STRUCFN) && v.DELTAP(L) == 0 && v.SPABND(L) != -1)
+        DPW = CLOUDML(L, v.STRUCFN, run.tables.LAYER1(L), run.tables.LAYER2(L), run.gas_structure, run.console);
+    run.DP(L) = v.DELTAP(L) != 0 ? v.DELTAP(L) : DPW;
+
+    o.c.TRAY = v.TAURAY(L) < 0 ? 0.0 : v.TAURAY(L);
+    if (v.SPABND(L) != -1) TAUMOL(v.PLANET, L, run.DP, v.WAVL, mixing_ratios(v, L), run.GASCOL, o.c.TRAY, v.LAT);
+
+    cur.G1L = v.G1(L);
+    cur.G2L = v.G2(L);
+    cur.F1L = v.F1(L);
+    haze(v, run.GASCOL, L, o);
+    o.TABS = absorption(v, run.GASCOL, L);
+
+    o.c.TTAB = v.TAUTAB(L);
+    o.c.WTB = v.WTAB(L);
+    o.c.PHTAB = v.PHASETAB(L);
+}
+
+double total_depth(const LayerOptics& o) {
+    return o.c.TRAY + o.c.THG + o.c.TPART + o.TABS + o.c.TTAB + o.c.TAGG;
+}
+
+void form_totals(LayerRun& run, int L, LayerOptics& o) {
+    const double WPART = run.layer.WPART;
+    o.TTOT = total_depth(o);
+    o.TSCA = 0;
+    if (o.TTOT == 0) return;
+    o.TSCA = o.c.TPART * WPART + o.c.THG * o.c.WHG + o.c.TRAY + o.c.TTAB * o.c.WTB + o.c.TAGG * o.c.WAGGL;
+    // A purely absorbing layer scatters nothing, so nothing of it is Rayleigh.
+    run.tables.FG(L) = o.TSCA != 0 ? o.c.TRAY / o.TSCA : 0.0;
+    run.tables.TAUL(L) = o.TTOT;
+    run.tables.WL(L) = o.TSCA / o.TTOT;
+}
+
+}  // namespace rt::layerbuild

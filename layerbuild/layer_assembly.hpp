@@ -1,0 +1,31 @@
+#pragma once
+// The layer assembly: for one layer slot, the six component optical depths
+// (Rayleigh, particles, aggregates, Henyey-Greenstein haze, tabulated
+// component, gas absorption), the albedo of every scattering component, and
+// from them the layer's total optical depth TAUL, albedo WL and Rayleigh
+// share FG. Gas absorption and particle absorption lower WL; Rayleigh
+// scattering counts with albedo 1.
+#include "layerbuild/layer_run.hpp"
+#include "phase/phaze.hpp"
+
+namespace rt::layerbuild {
+
+struct LayerOptics {
+    phase::Components c;  // the scatterers, as PHAZE takes them
+    double TABS = 0;      // gas absorption optical depth
+    double TTOT = 0;      // total optical depth
+    double TSCA = 0;      // scattering optical depth
+};
+
+// Component depths and albedos of slot L into `o`; the current-layer values
+// WPART, KEXT, G1L, G2L, F1L into run.layer; DP(L) and GASCOL into the run.
+void assemble_layer(LayerRun& run, int L, LayerOptics& o);
+
+// TRAY + THG + TPART + TABS + TTAB + TAGG, in this order.
+double total_depth(const LayerOptics& o);
+
+// TTOT and TSCA, and when TTOT is not 0 the table entries FG(L), TAUL(L),
+// WL(L). A layer that does not scatter has a Rayleigh share of 0.
+void form_totals(LayerRun& run, int L, LayerOptics& o);
+
+}  // namespace rt::layerbuild

@@ -1,0 +1,57 @@
+#pragma once
+// The state of one run of the layer program, owned by one object and passed
+// by reference: the case variables, the tables of the case in progress, the
+// molecular model's memory, the structure-file tables, the current layer, the angular tables of the
+// phase-function quadrature, the layer database and the report sinks.
+#include "layerbuild/case_variables.hpp"
+#include "layerbuild/current_layer.hpp"
+#include "layerbuild/structure_files.hpp"
+#include "phase/angular_tables.hpp"
+#include "shared/fixed_array.hpp"
+#include "shared/layer_database.hpp"
+#include "shared/text_layout.hpp"
+
+namespace rt::layerbuild {
+
+// Per-layer tables of the case in progress, one entry per slot.
+struct CaseTables {
+    int NBOT = 0;                  // atmospheric layers of the case
+    SlotReals TAUL{};              // total optical depth; -1 for the ground slot
+    SlotReals WL{};                // single-scattering albedo
+    SlotReals FG{};                // Rayleigh share of the scattering
+    Vec<int, NSLOTS> MAXCO{};      // Fourier terms
+    Vec<PhaseTable, NSLOTS> PHLAY{};  // composite phase functions
+    Vec<int, NSLOTS> LAYER1{}, LAYER2{};  // structure-file layers spanned
+
+    // At the start of every case.
+    void clear() {
+        NBOT = 0;
+        TAUL.fill(0);
+        WL.fill(0);
+        FG.fill(0);
+        MAXCO.fill(0);
+    }
+};
+
+struct LayerRun {
+    CaseVariables vars;
+    CaseTables tables;
+    SlotReals DP{};      // pressure thickness per slot (the Titan model sums it from the top)
+    StructureTable particle_structure;  // CLOUDFIL's copy of the structure file
+    StructureTable gas_structure;       // CLOUDML's copy
+    double GASCOL = 0;   // gas column of the layer last given one by the molecular model
+    CurrentLayer layer;
+    phase::AngularTables angular;
+    db::Writer db;
+    text::ConsoleSink console;
+    text::FileSink single_out;  // SINGLE.OUT
+    text::FileSink tau_w;       // TAU&W.wpd
+
+    void close_files() {
+        db.close();
+        single_out.close();
+        tau_w.close();
+    }
+};
+
+}  // namespace rt::layerbuild

@@ -1,0 +1,55 @@
+#include "layerbuild/run_files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "shared/stop.hpp"
+
+namespace rt::layerbuild {
+
+void RENEW(const std::string& file_name, text::Sink& console) {
+    std::FILE* f = std::fopen(file_name.c_str(), "w");
+    if (!f) {
+        text::write(console, "('Could not open ', A20)", {file_name});
+        throw stop_message("");
+    }
+    std::fclose(f);
+    std::remove(file_name.c_str());
+}
+
+std::string date_time_stamp(const std::tm& t) {
+    static constexpr const char* MONTHS[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d-%s-%02d %02d:%02d:%02d", t.tm_mday, MONTHS[t.tm_mon % 12],
+                  (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string DATETIME() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return date_time_stamp(local);
+}
+
+void open_case_file(std::ifstream& in, const std::string& file_name, text::Sink& console) {
+    for (;;) {
+        errno = 0;
+        in.open(file_name);
+        if (in.is_open()) return;
+        const int error = errno != 0 ? errno : ENOENT;
+        text::write(console, "(' ERROR ', I3, ' OPENING namlist.int')", {error});
+        if (!isatty(STDIN_FILENO))
+            throw stop_message(" The case file " + file_name +
+                               " cannot be opened, and with no terminal to wait at the run stops.");
+        text::write(console, "(' Put ', A, ' in place and press Enter to try again.')", {file_name});
+        std::cout.flush();
+        std::string answer;
+        if (!std::getline(std::cin, answer)) throw stop_message(" No case file: the run stops.");
+    }
+}
+
+}  // namespace rt::layerbuild

@@ -1,0 +1,189 @@
+// End-to-end runs of the layer program. Expected lines are written out from
+// the documented layouts: G11.3 of 0.5 is "  0.500    " (F7.3 and four
+// blanks), of 0 "   0.00    ", of 1 "   1.00    ".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "layerbuild_run_helpers.hpp"
+
+namespace {
+
+using namespace rt::layerbuild;
+using rt::layerbuild::testing::echoed_cases;
+using rt::layerbuild::testing::is_date_stamp;
+using rt::layerbuild::testing::LayerbuildRun;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const std::string ZERO = "   0.00    ";
+const std::string HEADING = "Layer      Rayleigh      Mie  Aggregate        H-G    Tabular    Absorption       Layer";
+
+// ---- runs that end before any doubling ----
+
+TEST(LayerbuildRun, CaseFileWithoutGroup) {
+    LayerbuildRun run("");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.console, "NORMAL EXIT\n");
+    const std::string db = run.dir.read("TAPE10I.DAT");
+    ASSERT_EQ(db.size(), rt::db::RECORD_BYTES) << "one record";
+    EXPECT_EQ(db.substr(0, 10), "end of run");
+    EXPECT_EQ(run.dir.read("tape10_rec_nos"), "   1  end of run\r\n");
+    EXPECT_EQ(run.dir.read("SINGLE.OUT"), "");
+    EXPECT_EQ(run.dir.read("TAU&W.wpd"), "");
+}
+
+TEST(LayerbuildRun, MissingCaseFileWithoutTerminalStops) {
+    rt::testing::ScratchDir dir;
+    const auto result = dir.run(SKYRT_LAYERBUILD);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.console, " ERROR   2 OPENING namlist.int\n")) << result.console;
+    EXPECT_TRUE(contains(result.console, "no terminal")) << result.console;
+    EXPECT_FALSE(dir.exists("TAPE10I.DAT")) << "nothing is opened after a failed case file";
+}
+
+TEST(LayerbuildRun, TwoGroupsInheritEverythingButABSCOEF) {
+    // Slot 1 is empty, so neither case has a layer or a ground.
+    LayerbuildRun run(
+        "&PFUNCS PLANET='none' WAVLMIN=0.4 WAVLMAX=0.5 ABSCOEF=1,2,3,4 TAUHG(2)=0.3 GR=0.25 NCOEFS=12 /\n"
+        "&PFUNCS WAVLMIN=0.5 WAVLMAX=0.6 /\n");
+    EXPECT_EQ(run.result.status, 0) << run.result.console;
+    const std::vector<std::string> expected_log = {
+        "   1  TITLE", "   2  Hapke B0, B, C, and H", "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
+        "   4  TITLE", "   5  Hapke B0, B, C, and H", "   6  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
+        "   7  end of run"};
+    EXPECT_EQ(run.log(), expected_log);
+    const std::vector<CaseVariables> cases = echoed_cases(run.single_out());
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0].ABSCOEF(4), 4.0);
+    EXPECT_EQ(cases[1].ABSCOEF(4), 0.0) << "ABSCOEF is 0 again after a case";
+    EXPECT_EQ(cases[1].WAVLMIN, 0.5);
+    CaseVariables second_as_first = cases[1];
+    second_as_first.WAVLMIN = cases[0].WAVLMIN;
+    second_as_first.WAVLMAX = cases[0].WAVLMAX;
+    second_as_first.ABSCOEF = cases[0].ABSCOEF;
+    second_as_first.TITLE = cases[0].TITLE;
+    EXPECT_TRUE(second_as_first == cases[0]) << "every other variable carries over";
+    EXPECT_EQ(cases[1].TAUHG(2), 0.3);
+    EXPECT_EQ(cases[1].NCOEFS, 12);
+
+    // The interval record of an empty case lists no block.
+    const std::string db = run.dir.read("TAPE10I.DAT");
+    ASSERT_EQ(db.size(), 7 * rt::db::RECORD_BYTES);
+    const std::size_t interval = 5 * rt::db::RECORD_BYTES;
+    EXPECT_EQ(db.substr(interval + 32, 8), std::string(8, '\0')) << "NLAY = 0 and MMAX = 0";
+}
+
+TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
+    LayerbuildRun run("&PFUNCS PLANET='none' TITLE='" + std::string(131, 'x') + "Z' WAVLMIN=0.5 WAVLMAX=0.75 /\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.console;
+    const auto out = run.single_out();
+    ASSERT_GE(out.size(), 3u);
+    ASSERT_EQ(out[0].size(), 131u);
+    EXPECT_EQ(out[0].substr(0, 109), " " + std::string(108, 'x'));
+    EXPECT_TRUE(is_date_stamp(out[0].substr(109, 18))) << out[0];
+    EXPECT_EQ(out[0].substr(127), "    ");
+    EXPECT_EQ(out[1], "0");
+    EXPECT_EQ(out[2], " &PFUNCS");
+    const auto cases = echoed_cases(out);
+    ASSERT_EQ(cases.size(), 1u);
+    EXPECT_EQ(cases[0].TITLE.substr(108, 22), out[0].substr(109, 22));
+    EXPECT_EQ(cases[0].TITLE.substr(130), "xZ") << "columns 131 and 132 keep the case's title";
+    const std::string title_record = run.dir.read("TAPE10I.DAT").substr(0, 132);
+    EXPECT_EQ(title_record, cases[0].TITLE);
+    // The interval line to the console, SINGLE.OUT and TAU&W.wpd.
+    const std::string interval = " BEGINNING WAVELENGTH INTERVAL  0.500 TO  0.750";
+    EXPECT_TRUE(contains(run.result.console, " NAMLIST read OK\n" + interval + "\n" + HEADING + "\n"))
+        << run.result.console;
+    EXPECT_EQ(run.dir.read("TAU&W.wpd"), interval + "\r\n" + HEADING + "\r\n");
+    EXPECT_EQ(out.back(), interval);
+}
+
+TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
+    struct Case {
+        const char* what;
+        std::string namlist;
+        const char* message;
+    } cases[] = {
+        {"all 32 slots atmospheric", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=32*0.1 /", "All 32 layer slots"},
+        {"Titan without pressure thicknesses", "&PFUNCS PLANET='titan' WAVL=0.5 TAUHG=0.1 /", "Titan layer 1"},
+        {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' DELTAP=1 /", "WAVL is not positive"},
+        {"particles, not yet built", "&PFUNCS PLANET='none' WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
+         "particle optics"},
+        {"no Fourier term", "&PFUNCS PLANET='none' NCOEFS=0 /", "NCOEFS = 0"},
+    };
+    for (const Case& c : cases) {
+        LayerbuildRun run(c.namlist);
+        EXPECT_EQ(run.result.status, 1) << c.what;
+        EXPECT_TRUE(contains(run.result.console, c.message)) << c.what << ": " << run.result.console;
+        EXPECT_FALSE(contains(run.dir.read("tape10_rec_nos"), "end of run")) << c.what;
+    }
+}
+
+TEST(LayerbuildRun, HapkeGroundStopsUntilItIsBuiltAfterItsLine) {
+    LayerbuildRun run(
+        "&PFUNCS PLANET='none' WAVL=0.5 WAVLMIN=0.4 WAVLMAX=0.6 NCOEFS=12 SPABND(1)=-1 GR=0.2\n"
+        " HAPKE_B0=1.0 HAPKE_B=0.3 HAPKE_C=0.5 HAPKE_H=0.05 /\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_TRUE(contains(run.result.console, "Hapke ground is not yet available")) << run.result.console;
+    const std::string hapke_line =
+        " GROUND IS A HAPKE SURFACE WITH W = 0.200 B0 =    1.00     B =   0.300     C =   0.500     AND H =   "
+        "5.000E-02 AT WAVELENGTH 0.5000";
+    EXPECT_EQ(run.dir.lines("TAU&W.wpd").back(), hapke_line);
+    // The case records written before the stop stay on disk.
+    const std::vector<std::string> expected_log = {"   1  TITLE", "   2  Hapke B0, B, C, and H",
+                                                   "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO"};
+    EXPECT_EQ(run.log(), expected_log);
+    auto db = run.database();
+    const rt::db::HapkeRecord h = db.read_hapke(2);
+    EXPECT_EQ(h.HAPKE_B0, 1.0);
+    EXPECT_EQ(h.HAPKE_H, 0.05);
+    const rt::db::IntervalRecord iv = db.read_interval(3);
+    EXPECT_EQ(iv.NLAY, 1);
+    EXPECT_EQ(iv.MAXCO(1), 12) << "a Hapke ground has NCOEFS terms";
+}
+
+TEST(LayerbuildRun, MissingPhaseFunctionFileStops) {
+    LayerbuildRun run("&PFUNCS PLANET='none' TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='missing.tab' SPABND(2)=-1 /");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_TRUE(contains(run.result.console, "Could not open file missing.tab         .\nPhase function file missing\n"))
+        << run.result.console;
+    EXPECT_TRUE(contains(run.dir.read("SINGLE.OUT"), " Tabular               1.000  File = missing.tab         \r\n"))
+        << "the composition report stays on disk";
+}
+
+// ---- bad case files: one message naming file and line, status 1 ----
+
+TEST(LayerbuildRun, BadCaseFilesGiveOneMessageAndStatusOne) {
+    struct Case {
+        std::string namlist;
+        std::string message;
+    } cases[] = {
+        {"&PFUNCS\n WAVL 0.5 /\n", "namlist.int, line 2: '=' expected after WAVL"},
+        {"&PFUNCS\n\n FOO = 1 /\n", "namlist.int, line 3: unknown variable FOO"},
+        {"&PFUNCS TAUHG(33) = 1 /\n", "namlist.int, line 1: subscript out of bounds in TAUHG(33)"},
+        {"&PFUNCS LAYERDEF = 65*1 /\n", "namlist.int, line 1: too many values for LAYERDEF"},
+        {"&PFUNCS WAVL = 0.5.1 /\n", "namlist.int, line 1: malformed number '0.5.1' for WAVL"},
+        {"&PFUNCS WAVL = 0.5\n", "namlist.int, line 1: the file ends inside group PFUNCS"},
+    };
+    for (const Case& c : cases) {
+        LayerbuildRun run(c.namlist);
+        EXPECT_EQ(run.result.status, 1) << c.namlist;
+        EXPECT_EQ(run.result.console.rfind(" layerbuild: " + c.message, 0), 0u) << run.result.console;
+        EXPECT_EQ(std::count(run.result.console.begin(), run.result.console.end(), '\n'), 1) << run.result.console;
+        EXPECT_FALSE(contains(run.dir.read("tape10_rec_nos"), "end of run"));
+    }
+}
+
+TEST(LayerbuildRun, BadSecondGroupLeavesTheFirstCaseOnDisk) {
+    LayerbuildRun run("&PFUNCS PLANET='none' /\n&PFUNCS WAVL=x /\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_TRUE(contains(run.result.console, "namlist.int, line 2: malformed number 'x' for WAVL"))
+        << run.result.console;
+    EXPECT_EQ(run.log().size(), 3u) << "title, Hapke and interval records of case 1, no end record";
+    EXPECT_EQ(run.records(), 3u);
+    EXPECT_GE(run.single_out().size(), 3u);
+}
+
+}  // namespace
