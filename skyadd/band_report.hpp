@@ -1,0 +1,22 @@
+#pragma once
+// Report of a finished wavelength band: its albedos in INTENSI.ALB, and the
+// phase integral, the flux table and the intensity tables of every level in
+// INTENSI.OUT; then the band sums are cleared for the next band.
+#include <vector>
+
+#include "shared/text_layout.hpp"
+#include "skyadd/sky_state.hpp"
+
+namespace rt::sky {
+
+// Reused list of the values of one report line.
+using LineValues = std::vector<text::Value>;
+
+void write_band_report(text::Sink& alb, text::Sink& out, const Quadrature& q, const SolarGeometry& sun,
+                       const FixedTables& tab, const CaseData& cs, const BandSums& band, LineValues& values);
+
+// Clears the band's fluxes, sums and intensities at every level. The albedo
+// sums are left: the first case of the next band overwrites them.
+void reset_band(BandSums& band);
+
+}  // namespace rt::sky

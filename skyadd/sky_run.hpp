@@ -1,0 +1,52 @@
+#pragma once
+// The adding program's run: one object owns every state block, the files
+// and the work matrices; it reads the layer database case by case, adds the
+// layers for every Fourier term and reports each wavelength band.
+#include "shared/layer_database.hpp"
+#include "shared/text_layout.hpp"
+#include "skyadd/adding.hpp"
+#include "skyadd/band_report.hpp"
+#include "skyadd/between.hpp"
+#include "skyadd/loader.hpp"
+#include "skyadd/sky_state.hpp"
+#include "skyadd/sweeps.hpp"
+
+namespace rt::sky {
+
+class SkyRun {
+public:
+    // Runs the program in the current directory; returns 0 at a normal end.
+    // Stops and input errors are thrown (see shared/stop.hpp).
+    int run();
+    // Closes the report files; safe to call on every path and more than once.
+    void close_files();
+
+    Quadrature quad;
+    SolarGeometry sun;
+    FixedTables tables;
+    LoaderState loader;
+    CaseData cs;
+    LevelStores levels;
+    CaseResults results;
+    BandSums band;
+    SweepState sweep;
+    AddupWork addup_work;
+    AdddnWork adddn_work;
+    BetweenWork between_work;
+    LineValues line_values;
+
+    db::Reader database;
+    text::FileSink intensi_out;
+    text::FileSink intensi_alb;
+    text::ConsoleSink console;
+
+private:
+    void start_up();
+    void require_solar_angles() const;
+    void begin_case();
+    void add_case();
+    void run_term(int M);
+    void finish();
+};
+
+}  // namespace rt::sky

@@ -1,0 +1,40 @@
+#pragma once
+// Start-up of the adding program: the solar geometry, the files, the fixed
+// grids and the quadrature, and the head of the main report.
+#include <string>
+
+#include "shared/layer_database.hpp"
+#include "shared/text_layout.hpp"
+#include "skyadd/sky_state.hpp"
+
+namespace rt::sky {
+
+// Up to 32 solar zenith angles in degrees, one per level, in free form; the
+// file may end earlier. XMU0 follows from each angle.
+void read_solar_angles(const std::string& path, SolarGeometry& sun);
+
+// The layer database, read-only. A failure stops the run with the
+// documented " ERROR nnn OPENING ..." line.
+void open_database(db::Reader& database, const std::string& path);
+
+// A report file created or overwritten; a failure stops like open_database.
+void open_report(text::FileSink& file, const std::string& path);
+
+// Removes the old file and creates it anew; a failure stops like open_database.
+void renew_report(text::FileSink& file, const std::string& path);
+
+// The local date (dd-Mon-yy) and time (hh:mm:ss) as the report's first line.
+void write_date_line(text::Sink& out);
+
+// Copies the first 10000 lines of a text file, each as 132 columns.
+void copy_text_file(text::Sink& out, const std::string& path);
+
+// Gauss-Legendre cosines, weights and product weights; the phase-function
+// angles, the azimuths and the level altitudes.
+void set_up_quadrature(Quadrature& q);
+void build_fixed_tables(FixedTables& tab);
+
+// The quadrature as a table in the report.
+void write_gauss_report(text::Sink& out, const Quadrature& q);
+
+}  // namespace rt::sky

@@ -1,0 +1,170 @@
+// LOADER, LOADM and LOADP: the record walk through the layer database.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shared/stop.hpp"
+#include "sky_test_db.hpp"
+#include "skyadd/loader.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace skytest;
+using rt::testing::ScratchDir;
+
+// A block of `terms` term records. Every record carries its own record
+// number (W of a term, P(1) of a phase function) so that a test can see
+// which record was read.
+Block numbered_block(int first_record, int terms, bool ground = false) {
+    Block b;
+    b.ground = ground;
+    b.P = constant_phase(1.0);
+    b.P(1) = first_record;
+    for (int m = 1; m <= terms; ++m) {
+        rt::db::TermRecord t;
+        t.W = first_record + m;
+        t.TAU = ground ? 0.0 : 0.5;
+        t.S(1, 1) = 100.0 * (first_record + m);
+        b.terms.push_back(t);
+    }
+    return b;
+}
+
+// Two atmospheric layers of 3 and 2 terms over a Lambert ground.
+Case three_block_case(int first_record, double WAVLMIN = 0.5) {
+    Case c;
+    c.WAVLMIN = WAVLMIN;
+    c.blocks.push_back(numbered_block(first_record + 3, 3));
+    c.blocks.push_back(numbered_block(first_record + 7, 2));
+    c.blocks.push_back(numbered_block(first_record + 10, 1, true));
+    return c;
+}
+
+struct Opened {
+    ScratchDir dir;
+    rt::db::Reader reader;
+    rt::sky::LoaderState ld;
+    rt::sky::CaseData cs;
+    explicit Opened(const std::vector<Case>& cases, bool end_record = true) {
+        write_database(dir.file("TAPE10I.DAT").string(), cases, end_record);
+        EXPECT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));
+    }
+    int next() {
+        int IEND = 0;
+        rt::sky::LOADER(reader, ld, cs, IEND);
+        return IEND;
+    }
+};
+
+TEST(Loader, WalksTheRecordsOfACaseByTheirTermCounts) {
+    Opened db({three_block_case(1), three_block_case(13, 0.7)});
+    ASSERT_EQ(db.next(), 0);
+    EXPECT_EQ(db.cs.NLAY, 3);
+    EXPECT_EQ(db.cs.MMAX, 3);
+    EXPECT_EQ(db.ld.LREC(1), 4);
+    EXPECT_EQ(db.ld.LREC(2), 8);
+    EXPECT_EQ(db.ld.LREC(3), 11);
+    EXPECT_EQ(db.ld.IREC, 13);
+
+    rt::Matrix11 S, T, SS, TS;
+    double W = 0, TAU = -1;
+    rt::sky::LOADM(db.reader, db.ld, db.cs, 2, 1, S, T, SS, TS, W, TAU);
+    EXPECT_EQ(W, 6.0);
+    EXPECT_EQ(TAU, 0.5);
+    EXPECT_EQ(S(1, 1), 600.0);
+    rt::sky::LOADM(db.reader, db.ld, db.cs, 1, 3, S, T, SS, TS, W, TAU);
+    EXPECT_EQ(W, 12.0);
+    EXPECT_EQ(TAU, 0.0) << "a ground block has no optical depth";
+    rt::sky::LOADP(db.reader, db.ld, db.cs, 3);
+    EXPECT_EQ(db.cs.PL(1, 3), 11.0);
+    EXPECT_EQ(db.cs.PL(2, 3), 1.0);
+
+    // The second case starts where the first one's last block ends.
+    ASSERT_EQ(db.next(), 0);
+    EXPECT_EQ(db.cs.WAVLMIN, 0.7);
+    EXPECT_EQ(db.ld.LREC(1), 16);
+    EXPECT_EQ(db.ld.IREC, 25);
+    rt::sky::LOADM(db.reader, db.ld, db.cs, 2, 2, S, T, SS, TS, W, TAU);
+    EXPECT_EQ(W, 22.0);
+
+    db.cs.WAVLMIN = 0.7;
+    EXPECT_EQ(db.next(), -1);
+    EXPECT_EQ(db.cs.WAVLMIN, 0.0) << "the end of the database closes the last band";
+    EXPECT_EQ(db.ld.IREC, 25);
+}
+
+TEST(Loader, EndOfTheDatabase) {
+    {
+        Opened db({});
+        db.cs.WAVLMIN = 0.5;
+        EXPECT_EQ(db.next(), -1);
+        EXPECT_EQ(db.cs.WAVLMIN, 0.0);
+        EXPECT_EQ(db.ld.IREC, 1);
+    }
+    {
+        // Cut short after a complete case: the next title cannot be read.
+        Opened db({three_block_case(1)}, false);
+        EXPECT_EQ(db.next(), 0);
+        EXPECT_EQ(db.next(), -1);
+        EXPECT_EQ(db.cs.WAVLMIN, 0.0);
+    }
+}
+
+TEST(Loader, HapkeParametersComeFromTheFirstCase) {
+    Case first = three_block_case(1), second = three_block_case(13, 0.7);
+    first.hapke = {0.1, 0.2, 0.3, 0.4};
+    second.hapke = {9.0, 9.0, 9.0, 9.0};
+    Opened db({first, second});
+    ASSERT_EQ(db.next(), 0);
+    ASSERT_EQ(db.next(), 0);
+    EXPECT_EQ(db.ld.hapke.HAPKE_B0, 0.1);
+    EXPECT_EQ(db.ld.hapke.HAPKE_H, 0.4);
+}
+
+TEST(Loader, IntervalRecordsOutsideTheTablesAreRejected) {
+    struct Bad {
+        const char* what;
+        int blocks;
+        int MMAX;
+        const char* message;
+    };
+    for (const Bad& bad : {Bad{"32 blocks", 32, 0, "gives 32 layer blocks"}, Bad{"MMAX -1", 1, -1, "MMAX = -1"},
+                           Bad{"MMAX 257", 1, 257, "MMAX = 257"},
+                           Bad{"block without terms", 0, 1, "gives 0 Fourier terms for block 1"}}) {
+        Case c;
+        for (int L = 1; L <= bad.blocks; ++L) c.blocks.push_back(numbered_block(0, 1));
+        if (bad.blocks == 0) c.blocks.push_back(numbered_block(0, 0));
+        c.MMAX = bad.MMAX;
+        Opened db({c});
+        try {
+            db.next();
+            ADD_FAILURE() << bad.what << ": accepted";
+        } catch (const rt::InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("TAPE10I.DAT"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Loader, DatabaseEndingInsideACaseIsAnInputError) {
+    ScratchDir dir;
+    write_database(dir.file("TAPE10I.DAT").string(), {three_block_case(1)}, false);
+    // Keep the head and the first block only.
+    std::string bytes = dir.read("TAPE10I.DAT");
+    dir.write("TAPE10I.DAT", bytes.substr(0, 7 * rt::db::RECORD_BYTES));
+    rt::db::Reader reader;
+    ASSERT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));
+    rt::sky::LoaderState ld;
+    rt::sky::CaseData cs;
+    int IEND = 0;
+    rt::sky::LOADER(reader, ld, cs, IEND);
+    ASSERT_EQ(IEND, 0);
+    rt::Matrix11 S, T, SS, TS;
+    double W, TAU;
+    EXPECT_THROW(rt::sky::LOADM(reader, ld, cs, 1, 2, S, T, SS, TS, W, TAU), rt::InputError);
+    EXPECT_THROW(rt::sky::LOADM(reader, ld, cs, 3, 2, S, T, SS, TS, W, TAU), std::logic_error)
+        << "block 2 has no term 3";
+}
+
+}  // namespace
