@@ -4,7 +4,7 @@
 
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/layer_loop.hpp"
-#include "layerbuild/unbuilt_routines.hpp"
+#include "surface/hapke.hpp"
 #include "surface/lambert.hpp"
 
 namespace rt::layerbuild {
@@ -64,7 +64,8 @@ void write_ground(LayerRun& run, double TAUTOT) {
     }
     // The Hapke block has exactly the term count its interval entry lists.
     run.layer.NCOEF = run.tables.MAXCO(LG);
-    unbuilt::HAPKE(v.GR, LG, TAUTOT, v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H);
+    surface::HAPKE(v.GR, LG, TAUTOT, {v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, run.layer, run.angular, run.db,
+                   run.single_out);
 }
 
 }  // namespace

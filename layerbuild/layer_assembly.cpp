@@ -3,7 +3,9 @@
 #include <string>
 
 #include "layerbuild/taumol.hpp"
-#include "layerbuild/unbuilt_routines.hpp"
+#include "particles/agg2.hpp"
+#include "particles/irrscat.hpp"
+#include "particles/size_distribution_file.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
@@ -30,6 +32,25 @@ Vec<double, NABSORB> mixing_ratios(const CaseVariables& v, int L) {
     return mr;
 }
 
+particles::ParticleInputs particle_inputs(const CaseVariables& v, int L, int L1, int L2) {
+    particles::ParticleInputs in;
+    in.L = L;
+    in.A = v.A(L);
+    in.B = v.B(L);
+    in.AMU1 = v.AMU1(L);
+    in.AMU2 = v.AMU2(L);
+    in.RSURFACE = v.RSURFACE(L);
+    in.XLARGE = v.XLARGE(L);
+    in.G = v.G(L);
+    in.THETA_MIN = v.THETA_MIN(L);
+    in.WAVL = v.WAVL;
+    in.NMIEPTS = v.NMIEPTS;
+    in.SIZFN = v.SIZFN;
+    in.LAYER1 = L1;
+    in.LAYER2 = L2;
+    return in;
+}
+
 // Particle optical depth and albedo; the particle phase function goes to PFUNC.
 void particles(LayerRun& run, int L, LayerOptics& o, double& DPW) {
     const CaseVariables& v = run.vars;
@@ -38,12 +59,16 @@ void particles(LayerRun& run, int L, LayerOptics& o, double& DPW) {
     const bool from_size_file = !is_blank(v.SIZFN) && L2 >= L1 && L1 != 0 && L2 != 0;
     if (!(v.NMIE(L) > 0 || v.TAUMIE(L) > 0 || from_size_file)) return;
     require_wavelength(v.WAVL, L, "particle optics");
-    unbuilt::IRRSCAT(L, v.NMIEPTS, cur);
+    particles::IRRSCAT(particle_inputs(v, L, L1, L2), cur, run.particle_work, run.single_out, run.console);
     double NPART = 0;
     if (v.TAUMIE(L) == 0 && v.NMIE(L) == 0) {
         DPW = CLOUDFIL(L, v.STRUCFN, L1, L2, run.particle_structure, run.console);
         cur.LCUR = L;
-        unbuilt::SIZTOT(NPART);
+        // The number of particles comes from the size-distribution file,
+        // which an analytic population has not read yet.
+        particles::SizeDistribution& sizes = run.particle_work.sizes;
+        if (sizes.NBINS == 0 || sizes.SIZFN != v.SIZFN) particles::SIZFIL(v.SIZFN, sizes, run.console);
+        NPART = particles::SIZTOT(sizes, {L, L1, L2});
     } else {
         NPART = v.NMIE(L);
     }
@@ -60,7 +85,8 @@ void aggregates(LayerRun& run, int L, LayerOptics& o) {
         return;
     }
     require_wavelength(v.WAVL, L, "aggregate optics");
-    unbuilt::AGG2(L, v.WAVL, v.AMU1(L), v.AMU2(L), v.STRUCFN, o.c.TAGG, o.c.WAGGL, o.c.PAGG);
+    particles::AGG2(L, v.WAVL, v.AMU1(L), v.AMU2(L), v.STRUCFN, run.tables.LAYER1(L), run.tables.LAYER2(L),
+                    run.aggregates, o.c.TAGG, o.c.WAGGL, o.c.PAGG, run.agg_work, run.console);
     if (v.TAUAGG(L) != 0) o.c.TAGG = v.TAUAGG(L);
     if (v.WAGG(L) != 0) o.c.WAGGL = v.WAGG(L);
 }

@@ -4,6 +4,7 @@
 #include "layerbuild/layer_lines.hpp"
 #include "phase/phaze.hpp"
 #include "shared/stop.hpp"
+#include "surface/hapke.hpp"
 
 namespace rt::layerbuild {
 
@@ -41,6 +42,8 @@ void ground_slot(LayerRun& run, int L) {
                    "(' GROUND IS A HAPKE SURFACE WITH W = ', F5.3, ' B0 = ', 1P, G11.3, ' B = ', 1P, G11.3, "
                    "' C = ', 1P, G11.3, ' AND H = ', 1P, G11.3, ' AT WAVELENGTH ', 0P, F6.4)",
                    {v.GR, v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H, v.WAVL});
+        // Refused here, before any record of the case is written.
+        surface::check_hapke_ground(v.GR, {v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H});
     }
     t.NBOT = L - 1;
     t.TAUL(L) = -1;

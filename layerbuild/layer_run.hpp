@@ -6,6 +6,8 @@
 #include "layerbuild/case_variables.hpp"
 #include "layerbuild/current_layer.hpp"
 #include "layerbuild/structure_files.hpp"
+#include "particles/agg2.hpp"
+#include "particles/irrscat.hpp"
 #include "phase/angular_tables.hpp"
 #include "shared/fixed_array.hpp"
 #include "shared/layer_database.hpp"
@@ -41,6 +43,9 @@ struct LayerRun {
     StructureTable gas_structure;       // CLOUDML's copy
     double GASCOL = 0;   // gas column of the layer last given one by the molecular model
     CurrentLayer layer;
+    particles::IrrscatWork particle_work;  // particle optics and the size-distribution file's tables
+    particles::AggregateTable aggregates;  // structure-file table of the aggregates, read once per run
+    particles::Agg2Work agg_work;          // work storage of the aggregate optics
     phase::AngularTables angular;
     db::Writer db;
     text::ConsoleSink console;

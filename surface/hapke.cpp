@@ -17,9 +17,10 @@ namespace {
 
 double grid_angle_degrees(int i) { return std::min(i - 1, 100) * 0.1 + std::max(i - 101, 0) * 1.0; }
 
-// The Hapke parameters must describe a physical surface: an albedo in 0..1
-// (the H-function takes sqrt(1 - w)) and, with a surge, a positive width.
-void check(double w, const HapkeParameters& p) {
+}  // namespace
+
+// The H-function takes sqrt(1 - w), and the surge divides by its width.
+void check_hapke_ground(double w, const HapkeParameters& p) {
     if (!(w >= 0.0 && w <= 1.0))
         throw stop_message(" The Hapke ground needs a single-scattering albedo GR from 0 to 1; GR = " +
                            std::to_string(w));
@@ -27,8 +28,6 @@ void check(double w, const HapkeParameters& p) {
         throw stop_message(" The Hapke opposition surge needs a positive width HAPKE_H; HAPKE_H = " +
                            std::to_string(p.H));
 }
-
-}  // namespace
 
 void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC) {
     const double b = p.B, c = p.C;
@@ -46,7 +45,7 @@ void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC) {
 
 void HAPKE(double GR, int /*LG*/, double /*TAUTOT*/, const HapkeParameters& p, CurrentLayer& layer,
            phase::AngularTables& tables, db::Writer& db, text::Sink& single_out) {
-    check(GR, p);
+    check_hapke_ground(GR, p);
     hapke_phase_function(p, layer.PFUNC);
     db.put_phase(layer.PFUNC, "(I4, ' P(Hapke)')");
     DHAPKE(GR, layer, tables, db, single_out);

@@ -19,6 +19,10 @@ struct HapkeParameters {
     double H = 0;   // opposition-surge width
 };
 
+// Stops the run unless the parameters describe a physical surface: an albedo
+// w from 0 to 1 and, with an opposition surge, a positive width.
+void check_hapke_ground(double w, const HapkeParameters& p);
+
 // The surface phase function with the opposition surge on the 271-angle grid.
 void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC);
 

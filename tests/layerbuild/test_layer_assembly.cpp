@@ -155,15 +155,18 @@ TEST(LayerAssembly, AggregatesSwitchedOffLeaveNoContribution) {
     EXPECT_EQ(o.c.TAGG, 0.0);
 }
 
-TEST(LayerAssembly, CasesNeedingRoutinesNotYetBuiltStopWithAMessage) {
+TEST(LayerAssembly, CasesTheOpticsCannotServeStopWithAMessage) {
     struct Case {
         const char* what;
         void (*set)(CaseVariables&);
         const char* message;
     } cases[] = {
-        {"particles by TAUMIE", [](CaseVariables& v) { v.TAUMIE(1) = 0.3; }, "particle optics"},
-        {"particles by NMIE", [](CaseVariables& v) { v.NMIE(1) = 1e8; }, "particle optics"},
-        {"aggregates", [](CaseVariables& v) { v.RAINLAYER = 3; }, "aggregate optics"},
+        // Particles switched on without a size distribution (A = 0 and no file).
+        {"particles by TAUMIE", [](CaseVariables& v) { v.TAUMIE(1) = 0.3; }, "SIZFN"},
+        {"particles by NMIE", [](CaseVariables& v) { v.NMIE(1) = 1e8; }, "SIZFN"},
+        {"particles without refractive index", [](CaseVariables& v) { v.NMIE(1) = 1e8; v.A(1) = 0.3; v.B(1) = 0.1; v.NMIEPTS = 20; },
+         "AMU1"},
+        {"aggregates without a structure file", [](CaseVariables& v) { v.RAINLAYER = 3; }, "STRUCFN"},
         {"particles without wavelength", [](CaseVariables& v) { v.TAUMIE(1) = 0.3; v.WAVL = 0; },
          "WAVL is not positive"},
     };

@@ -109,8 +109,10 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
         {"all 32 slots atmospheric", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=32*0.1 /", "All 32 layer slots"},
         {"Titan without pressure thicknesses", "&PFUNCS PLANET='titan' WAVL=0.5 TAUHG=0.1 /", "Titan layer 1"},
         {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' DELTAP=1 /", "WAVL is not positive"},
-        {"particles, not yet built", "&PFUNCS PLANET='none' WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
-         "particle optics"},
+        {"particles without size distribution", "&PFUNCS PLANET='none' WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
+         "SIZFN, which is blank"},
+        {"Hapke ground with an albedo above 1", "&PFUNCS PLANET='none' WAVL=0.5 SPABND(1)=-1 GR=1.5 HAPKE_B=0.2 /",
+         "GR = 1.5"},
         {"no Fourier term", "&PFUNCS PLANET='none' NCOEFS=0 /", "NCOEFS = 0"},
     };
     for (const Case& c : cases) {
@@ -121,19 +123,20 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
     }
 }
 
-TEST(LayerbuildRun, HapkeGroundStopsUntilItIsBuiltAfterItsLine) {
+TEST(LayerbuildRun, HapkeGroundWritesItsLineAndABlockOfNcoefsTerms) {
     LayerbuildRun run(
         "&PFUNCS PLANET='none' WAVL=0.5 WAVLMIN=0.4 WAVLMAX=0.6 NCOEFS=12 SPABND(1)=-1 GR=0.2\n"
         " HAPKE_B0=1.0 HAPKE_B=0.3 HAPKE_C=0.5 HAPKE_H=0.05 /\n");
-    EXPECT_EQ(run.result.status, 1);
-    EXPECT_TRUE(contains(run.result.console, "Hapke ground is not yet available")) << run.result.console;
+    EXPECT_EQ(run.result.status, 0) << run.result.console;
     const std::string hapke_line =
         " GROUND IS A HAPKE SURFACE WITH W = 0.200 B0 =    1.00     B =   0.300     C =   0.500     AND H =   "
         "5.000E-02 AT WAVELENGTH 0.5000";
     EXPECT_EQ(run.dir.lines("TAU&W.wpd").back(), hapke_line);
-    // The case records written before the stop stay on disk.
-    const std::vector<std::string> expected_log = {"   1  TITLE", "   2  Hapke B0, B, C, and H",
-                                                   "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO"};
+    std::vector<std::string> expected_log = {"   1  TITLE", "   2  Hapke B0, B, C, and H",
+                                             "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", "   4 P(Hapke)"};
+    for (int rec = 5; rec <= 16; ++rec)
+        expected_log.push_back((rec < 10 ? "   " : "  ") + std::to_string(rec) + "  WOTRU, TAU, S, T, SS, TS for Hapke");
+    expected_log.push_back("  17  end of run");
     EXPECT_EQ(run.log(), expected_log);
     auto db = run.database();
     const rt::db::HapkeRecord h = db.read_hapke(2);
@@ -142,6 +145,9 @@ TEST(LayerbuildRun, HapkeGroundStopsUntilItIsBuiltAfterItsLine) {
     const rt::db::IntervalRecord iv = db.read_interval(3);
     EXPECT_EQ(iv.NLAY, 1);
     EXPECT_EQ(iv.MAXCO(1), 12) << "a Hapke ground has NCOEFS terms";
+    rt::db::TermRecord t;
+    db.read_term(16, t);
+    EXPECT_EQ(t.TAU, 0.0);
 }
 
 TEST(LayerbuildRun, MissingPhaseFunctionFileStops) {

@@ -1,0 +1,150 @@
+// Both programs in turn on small cases: layerbuild writes the layer
+// database, skyadd reads it back case by case.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "particles/size_file_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using rt::testing::ScratchDir;
+
+struct Chain {
+    ScratchDir dir;
+    ScratchDir::Result layer, sky;
+    explicit Chain(const std::string& namlist, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+        dir.write("namlist.int", namlist);
+        for (const auto& [name, content] : files) dir.write(name, content);
+        std::string thetas;
+        for (int level = 1; level <= 32; ++level) thetas += "30.0\n";
+        dir.write("THETAS_LAYER.DAT", thetas);
+        dir.write("atmos.new", "test atmosphere\n");
+        layer = dir.run(SKYRT_LAYERBUILD);
+        if (layer.status == 0) sky = dir.run(SKYRT_SKYADD);
+    }
+    // The albedo lines of INTENSI.ALB: min, max, centre, spherical, geometric.
+    std::vector<std::vector<double>> albedos() const {
+        std::vector<std::vector<double>> rows;
+        const auto lines = dir.lines("INTENSI.ALB");
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            std::istringstream in(lines[k]);
+            std::vector<double> row;
+            double v;
+            while (in >> v) row.push_back(v);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void expect_both_end_normally() const {
+        ASSERT_EQ(layer.status, 0) << layer.console;
+        EXPECT_NE(layer.console.find("NORMAL EXIT"), std::string::npos);
+        ASSERT_EQ(sky.status, 0) << sky.console;
+        EXPECT_TRUE(dir.exists("model_done"));
+    }
+};
+
+void expect_physical_albedos(const std::vector<double>& row) {
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_GT(row[3], 0.0);
+    EXPECT_LT(row[3], 1.0);
+    EXPECT_GT(row[4], 0.0);
+}
+
+// A Rayleigh-only bottom layer has three Fourier terms, more than a Hapke
+// ground of NCOEFS = 2: the ground block must still hold exactly the terms
+// its interval entry lists, or the next case is read from the wrong records.
+TEST(EndToEnd, RayleighLayerOverAHapkeGroundFollowedByASecondCase) {
+    const Chain chain(
+        "&PFUNCS PLANET='none' NCOEFS=2 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 TAURAY(1)=0.3\n"
+        " SPABND(2)=-1 GR=0.4 HAPKE_B0=0.5 HAPKE_B=0.2 HAPKE_C=0.6 HAPKE_H=0.1 /\n"
+        "&PFUNCS WAVL=0.7 WAVLMIN=0.65 WAVLMAX=0.75 TAURAY(1)=0.1 /\n");
+    chain.expect_both_end_normally();
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 2u) << chain.dir.read("INTENSI.ALB");
+    EXPECT_EQ(rows[0][0], 0.45);
+    EXPECT_EQ(rows[1][0], 0.65);
+    for (const auto& row : rows) expect_physical_albedos(row);
+    // Less Rayleigh scattering above the same ground at the longer wavelength.
+    EXPECT_LT(rows[1][3], rows[0][3]);
+}
+
+TEST(EndToEnd, MieLayerOverALambertGround) {
+    const Chain chain(
+        "&PFUNCS PLANET='none' NCOEFS=24 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=24\n"
+        " TAUMIE(1)=0.5 A(1)=0.3 B(1)=0.1 AMU1(1)=1.45 AMU2(1)=0.0 SPABND(2)=-1 GR=0.0 /\n");
+    chain.expect_both_end_normally();
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 1u);
+    expect_physical_albedos(rows[0]);
+    EXPECT_NE(chain.dir.read("SINGLE.OUT").find("Mie scattering run for:"), std::string::npos);
+}
+
+std::string structure_file() {
+    std::string s = "Titan structure for the test\n  n                     Ptop      Pbot\n";
+    for (int i = 1; i <= 4; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d%21s%9.1f %9.1f\n", i, "", 1000.0 * (i - 1), 1000.0 * i);
+        s += line;
+    }
+    return s;
+}
+
+// Layer 1 spans structure layers 1 and 2; its particles come from the
+// size-distribution file, whose file layers are the same structure layers.
+TEST(EndToEnd, StructureAndSizeDistributionFilesForSphericalParticles) {
+    auto den = [](int j, int) { return j >= 3 && j <= 10 ? 1.0e8 : 0.0; };
+    const Chain chain(
+        "&PFUNCS PLANET='none' NCOEFS=16 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=20\n"
+        " STRUCFN='struct.dat' SIZFN='sizes.dat' LAYERDEF=1,2 TAURAY(1)=0.05\n"
+        " AMU1(1)=1.5 AMU2(1)=0.001 SPABND(2)=-1 GR=0.1 /\n",
+        {{"struct.dat", structure_file()}, {"sizes.dat", rt::testing::size_file(4, 12, den, "end\n")}});
+    chain.expect_both_end_normally();
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 1u);
+    expect_physical_albedos(rows[0]);
+    // The particle optical depth is the file's number of particles times the
+    // mean cross-section: the layer table shows a Mie depth above zero.
+    const auto table = chain.dir.lines("TAU&W.wpd");
+    ASSERT_GE(table.size(), 3u);
+    double tray = 0, tmie = 0;
+    ASSERT_EQ(std::sscanf(table[2].c_str(), "%*d TAU: %lf %lf", &tray, &tmie), 2) << table[2];
+    EXPECT_EQ(tray, 0.05);
+    EXPECT_GT(tmie, 0.0);
+}
+
+std::string fixture_text(const std::string& name) {
+    std::ifstream in(rt::testing::fixture_path(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Fractal aggregates in the two layers above RAINLAYER, from the structure
+// file's lines 1 to 10 and 11 to 20.
+TEST(EndToEnd, AggregatesAboveTheRainLayer) {
+    const Chain chain(
+        "&PFUNCS PLANET='none' NCOEFS=16 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 RAINLAYER=3\n"
+        " STRUCFN='agg_structure.dat' LAYERDEF=1,10, 11,20 TAURAY=0.02,0.05 AMU1=2*1.65 AMU2=2*0.05\n"
+        " SPABND(3)=-1 GR=0.1 /\n",
+        {{"agg_structure.dat", fixture_text("particles/agg_structure.dat")}});
+    chain.expect_both_end_normally();
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 1u);
+    expect_physical_albedos(rows[0]);
+    const auto table = chain.dir.lines("TAU&W.wpd");
+    ASSERT_GE(table.size(), 5u);
+    for (int L = 1; L <= 2; ++L) {
+        double tray = 0, tmie = 0, tagg = 0;
+        ASSERT_EQ(std::sscanf(table[static_cast<std::size_t>(2 * L)].c_str(), "%*d TAU: %lf %lf %lf", &tray, &tmie, &tagg), 3);
+        EXPECT_EQ(tmie, 0.0);
+        EXPECT_GT(tagg, 0.0) << "layer " << L;
+    }
+}
+
+}  // namespace
