@@ -1,9 +1,11 @@
 #include "layerbuild/case_records.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/layer_loop.hpp"
+#include "shared/stop.hpp"
 #include "surface/hapke.hpp"
 #include "surface/lambert.hpp"
 
@@ -20,6 +22,18 @@ CaseBlocks case_blocks(const CaseTables& t, bool ground) {
 }
 
 namespace {
+
+// The adding program walks between 1 and 31 blocks per case; a case outside
+// that range would make the database unreadable from that case on.
+void check_block_count(int count) {
+    if (count == 0)
+        throw stop_message(" The case has no layer of positive optical depth and no ground, so it has nothing to "
+                           "add up. Run aborted.");
+    if (count > db::MAX_BLOCKS)
+        throw stop_message(" The case has " + std::to_string(count) +
+                           " layer blocks (layers of positive optical depth and the ground); at most " +
+                           std::to_string(db::MAX_BLOCKS) + " can be added up. Run aborted.");
+}
 
 void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground) {
     const CaseVariables& v = run.vars;
@@ -74,7 +88,9 @@ void write_case_records(LayerRun& run, bool ground) {
     const CaseVariables& v = run.vars;
     run.db.put_title(v.TITLE, "(I4, '  TITLE')");
     run.db.put_hapke({v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, "(I4, '  Hapke B0, B, C, and H')");
-    write_interval_record(run, case_blocks(run.tables, ground), ground);
+    const CaseBlocks blocks = case_blocks(run.tables, ground);
+    check_block_count(blocks.count);
+    write_interval_record(run, blocks, ground);
     const double TAUTOT = double_layers(run);
     if (ground) write_ground(run, TAUTOT);
 }

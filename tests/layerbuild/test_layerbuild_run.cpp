@@ -107,6 +107,9 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
         const char* message;
     } cases[] = {
         {"all 32 slots atmospheric", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=32*0.1 /", "All 32 layer slots"},
+        {"31 layers and a ground: more blocks than can be added up",
+         "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=31*0.1 SPABND(32)=-1 /", "32 layer blocks"},
+        {"nothing to add up", "&PFUNCS PLANET='none' WAVL=0.5 WP(1)=0.5 /", "no layer of positive optical depth"},
         {"Titan without pressure thicknesses", "&PFUNCS PLANET='titan' WAVL=0.5 TAUHG=0.1 /", "Titan layer 1"},
         {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' DELTAP=1 /", "WAVL is not positive"},
         {"particles without size distribution", "&PFUNCS PLANET='none' WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
