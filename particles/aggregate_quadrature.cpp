@@ -2,21 +2,12 @@
 
 #include <cmath>
 
+#include "particles/mie_angles.hpp"
+
 namespace rt::particles {
 
 AggregateAngles::AggregateAngles() {
-    // Repeated addition, as in the Mie routines: the angles equal the nominal
-    // grid only to rounding, and the results follow these values.
-    double T = 0.0;
-    for (int i = 1; i <= 101; ++i) {
-        THETA(i) = T;
-        T = T + 0.1;
-    }
-    T = T - 0.1 + 1.0;
-    for (int i = 102; i <= NANG; ++i) {
-        THETA(i) = T;
-        T = T + 1.0;
-    }
+    build_mie_angles(THETA);
     for (int i = 1; i <= NANG; ++i) {
         SIN_AGG2(i) = std::sin(THETA(i) * 0.017453292519943278);
         RAD_MAKE(i) = THETA(i) / 57.2957795130823;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/mie_angles.hpp"
+
 namespace rt::particles {
 
 MieTermCounts mie_term_counts(double X, double RFR, double RFI) {
@@ -20,18 +22,7 @@ MieTermCounts mie_term_counts(double X, double RFR, double RFI) {
 }
 
 MieSeriesWork::MieSeriesWork() {
-    // The grid comes from repeated addition, so its angles equal the nominal
-    // ones only to rounding; results depend on that.
-    double T = 0.0;
-    for (int i = 1; i <= 101; ++i) {
-        THETA(i) = T;
-        T = T + 0.1;
-    }
-    T = T - 0.1 + 1.0;
-    for (int i = 102; i <= NANG; ++i) {
-        THETA(i) = T;
-        T = T + 1.0;
-    }
+    build_mie_angles(THETA);
     for (int i = 1; i <= NANG; ++i)
         rows.MU[static_cast<std::size_t>(i - 1)] = std::cos(THETA(i) * 0.017453292519943278);
     rows.MU[NANG] = rows.MU[NANG - 1];
