@@ -46,6 +46,7 @@ particles::ParticleInputs particle_inputs(const CaseVariables& v, int L, int L1,
     in.WAVL = v.WAVL;
     in.NMIEPTS = v.NMIEPTS;
     in.SIZFN = v.SIZFN;
+    in.depth_from_cross_section = !(v.TAUMIE(L) > 0);
     in.LAYER1 = L1;
     in.LAYER2 = L2;
     return in;

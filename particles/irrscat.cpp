@@ -21,7 +21,7 @@ std::string number(double v) {
 
 // Input that would make the sphere optics return nothing (AMU1 <= 0), hang
 // (B <= 0) or silently produce NaN (the rest), caught before any output.
-void check_population(const ParticleInputs& in) {
+void check_spheres(const ParticleInputs& in) {
     if (in.NMIEPTS < 1 || in.NMIEPTS > MAX_MIEPTS)
         layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
                              ", but the size integration takes 1 to 512 radius points.");
@@ -36,6 +36,17 @@ void check_population(const ParticleInputs& in) {
     if (in.B <= 0.0 || in.B >= 1.0)
         layer_stop(in.L, "the size-distribution parameter B = " + number(in.B) +
                              " must lie between 0 and 1 (both excluded).");
+}
+
+// An analytic distribution with B >= 1/3 is singular at its lower limit,
+// where the irregular-particle integration starts; its cross-sections come
+// out orders of magnitude too small while W and P look normal. Only an
+// optical depth given directly (TAUMIE) does not depend on them.
+void check_irregular(const ParticleInputs& in) {
+    if (in.A > 0.0 && in.B >= 1.0 / 3.0 && in.depth_from_cross_section)
+        layer_stop(in.L, "the irregular-particle integration cannot represent a size distribution with B = " +
+                             number(in.B) + " (B >= 1/3 is singular at small radii); give the optical depth "
+                             "by TAUMIE or use B < 1/3.");
 }
 
 }  // namespace
@@ -57,12 +68,14 @@ void IRRSCAT(const ParticleInputs& in, CurrentLayer& layer, IrrscatWork& work, t
             return;
         }
     }
-    check_population(in);
-    if (in.RSURFACE != 0.0)
-        layer_stop(in.L, "irregular particles (RSURFACE = " + number(in.RSURFACE) +
-                             ") are not available in this build yet.");
     PopulationOptics& o = work.optics;
-    MIESCAT(in.A, in.B, in.AMU1, in.AMU2, in.WAVL, in.NMIEPTS, o, work.miescat, single_out, console, file);
+    if (in.RSURFACE != 0.0) {
+        check_irregular(in);
+        IRRSCATR(in, work.sizes, file.range, o, work.irrscatr, single_out, console);
+    } else {
+        check_spheres(in);
+        MIESCAT(in.A, in.B, in.AMU1, in.AMU2, in.WAVL, in.NMIEPTS, o, work.miescat, single_out, console, file);
+    }
     layer.PFUNC = o.P;
     layer.KEXT = o.KEXT;
     layer.WPART = o.W;

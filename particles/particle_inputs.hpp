@@ -19,6 +19,7 @@ struct ParticleInputs {
     double WAVL = 0;       // wavelength of the case, um
     int NMIEPTS = 0;       // radius points of the size integration
     std::string SIZFN;     // size-distribution file of the case (blank: none)
+    bool depth_from_cross_section = true;  // false when the case gives the optical depth (TAUMIE)
     int LAYER1 = 0;        // first and last layer of the size-distribution file
     int LAYER2 = 0;        //   that this layer spans (A = 0)
 };

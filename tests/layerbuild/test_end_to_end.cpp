@@ -85,6 +85,19 @@ TEST(EndToEnd, MieLayerOverALambertGround) {
     EXPECT_NE(chain.dir.read("SINGLE.OUT").find("Mie scattering run for:"), std::string::npos);
 }
 
+TEST(EndToEnd, IrregularParticlesOverALambertGround) {
+    const Chain chain(
+        "&PFUNCS PLANET='none' NCOEFS=32 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=21\n"
+        " TAUMIE(1)=0.4 A(1)=0.5 B(1)=0.1 AMU1(1)=1.5 AMU2(1)=0.001 RSURFACE(1)=1.0 XLARGE(1)=3.0\n"
+        " G(1)=1.5 THETA_MIN(1)=120.0 SPABND(2)=-1 GR=0.2 /\n");
+    chain.expect_both_end_normally();
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 1u);
+    expect_physical_albedos(rows[0]);
+    EXPECT_NE(chain.dir.read("SINGLE.OUT").find("scatttering"), std::string::npos)
+        << "the irregular-particle report heads the layer's optics";
+}
+
 std::string structure_file() {
     std::string s = "Titan structure for the test\n  n                     Ptop      Pbot\n";
     for (int i = 1; i <= 4; ++i) {

@@ -56,7 +56,17 @@ struct Refused {
 TEST(IrrScat, StopsNamingTheLayer) {
     const Refused cases[] = {
         {"size-distribution file", [](ParticleInputs& in) { in.A = 0.0; }, "SIZFN"},
-        {"irregular particles", [](ParticleInputs& in) { in.RSURFACE = 0.5; }, "RSURFACE = 0.5"},
+        {"irregular particles without a large-particle limit", [](ParticleInputs& in) { in.RSURFACE = 0.5; },
+         "XLARGE"},
+        {"irregular particles of a distribution singular at small radii",
+         [](ParticleInputs& in) {
+             in.RSURFACE = 0.5;
+             in.XLARGE = 2.0;
+             in.G = 1.0;
+             in.THETA_MIN = 100.0;
+             in.B = 0.4;
+         },
+         "B = 0.4"},
         {"negative A", [](ParticleInputs& in) { in.A = -0.4; }, "A = -0.4"},
         {"B = 0", [](ParticleInputs& in) { in.B = 0.0; }, "B = 0"},
         {"negative B", [](ParticleInputs& in) { in.B = -0.1; }, "B = -0.1"},
