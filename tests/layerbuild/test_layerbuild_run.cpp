@@ -44,15 +44,17 @@ TEST(LayerbuildRun, MissingCaseFileWithoutTerminalStops) {
 }
 
 TEST(LayerbuildRun, TwoGroupsInheritEverythingButABSCOEF) {
-    // Slot 1 is empty, so neither case has a layer or a ground.
+    // Slot 1 is the ground, so each case is a Lambert ground alone.
     LayerbuildRun run(
-        "&PFUNCS PLANET='none' WAVLMIN=0.4 WAVLMAX=0.5 ABSCOEF=1,2,3,4 TAUHG(2)=0.3 GR=0.25 NCOEFS=12 /\n"
+        "&PFUNCS PLANET='none' WAVLMIN=0.4 WAVLMAX=0.5 ABSCOEF=1,2,3,4 SPABND(1)=-1 TAUHG(2)=0.3 GR=0.25 "
+        "NCOEFS=12 /\n"
         "&PFUNCS WAVLMIN=0.5 WAVLMAX=0.6 /\n");
     EXPECT_EQ(run.result.status, 0) << run.result.console;
     const std::vector<std::string> expected_log = {
-        "   1  TITLE", "   2  Hapke B0, B, C, and H", "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
-        "   4  TITLE", "   5  Hapke B0, B, C, and H", "   6  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
-        "   7  end of run"};
+        "   1  TITLE", "   2  Hapke B0, B, C, and H", "   3  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO",
+        "   4  P(Lambert)", "   5  GR, TAU, SO, T, SSO, T for Lambert",
+        "   6  TITLE", "   7  Hapke B0, B, C, and H", "   8  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO",
+        "   9  P(Lambert)", "  10  GR, TAU, SO, T, SSO, T for Lambert", "  11  end of run"};
     EXPECT_EQ(run.log(), expected_log);
     const std::vector<CaseVariables> cases = echoed_cases(run.single_out());
     ASSERT_EQ(cases.size(), 2u);
@@ -68,15 +70,17 @@ TEST(LayerbuildRun, TwoGroupsInheritEverythingButABSCOEF) {
     EXPECT_EQ(cases[1].TAUHG(2), 0.3);
     EXPECT_EQ(cases[1].NCOEFS, 12);
 
-    // The interval record of an empty case lists no block.
-    const std::string db = run.dir.read("TAPE10I.DAT");
-    ASSERT_EQ(db.size(), 7 * rt::db::RECORD_BYTES);
-    const std::size_t interval = 5 * rt::db::RECORD_BYTES;
-    EXPECT_EQ(db.substr(interval + 32, 8), std::string(8, '\0')) << "NLAY = 0 and MMAX = 0";
+    // The second case's interval record lists the ground block and its GR.
+    auto db = run.database();
+    const rt::db::IntervalRecord iv = db.read_interval(8);
+    EXPECT_EQ(iv.NLAY, 1);
+    EXPECT_EQ(iv.MAXCO(1), 1);
+    EXPECT_EQ(iv.GR, 0.25);
 }
 
 TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
-    LayerbuildRun run("&PFUNCS PLANET='none' TITLE='" + std::string(131, 'x') + "Z' WAVLMIN=0.5 WAVLMAX=0.75 /\n");
+    LayerbuildRun run("&PFUNCS PLANET='none' TITLE='" + std::string(131, 'x') +
+                      "Z' WAVLMIN=0.5 WAVLMAX=0.75 SPABND(1)=-1 /\n");
     ASSERT_EQ(run.result.status, 0) << run.result.console;
     const auto out = run.single_out();
     ASSERT_GE(out.size(), 3u);
@@ -96,7 +100,8 @@ TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
     const std::string interval = " BEGINNING WAVELENGTH INTERVAL  0.500 TO  0.750";
     EXPECT_TRUE(contains(run.result.console, " NAMLIST read OK\n" + interval + "\n" + HEADING + "\n"))
         << run.result.console;
-    EXPECT_EQ(run.dir.read("TAU&W.wpd"), interval + "\r\n" + HEADING + "\r\n");
+    EXPECT_EQ(run.dir.read("TAU&W.wpd"), interval + "\r\n" + HEADING + "\r\n" +
+                                             "GROUND IS A LAMBERT SURFACE OF REFLECTIVITY 0.000 AT WAVELENGTH 0.0000\r\n");
     EXPECT_EQ(out.back(), interval);
 }
 
@@ -186,12 +191,12 @@ TEST(LayerbuildRun, BadCaseFilesGiveOneMessageAndStatusOne) {
 }
 
 TEST(LayerbuildRun, BadSecondGroupLeavesTheFirstCaseOnDisk) {
-    LayerbuildRun run("&PFUNCS PLANET='none' /\n&PFUNCS WAVL=x /\n");
+    LayerbuildRun run("&PFUNCS PLANET='none' SPABND(1)=-1 /\n&PFUNCS WAVL=x /\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_TRUE(contains(run.result.console, "namlist.int, line 2: malformed number 'x' for WAVL"))
         << run.result.console;
-    EXPECT_EQ(run.log().size(), 3u) << "title, Hapke and interval records of case 1, no end record";
-    EXPECT_EQ(run.records(), 3u);
+    EXPECT_EQ(run.log().size(), 5u) << "the five records of case 1, no end record";
+    EXPECT_EQ(run.records(), 5u);
     EXPECT_GE(run.single_out().size(), 3u);
 }
 
