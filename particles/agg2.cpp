@@ -1,19 +1,13 @@
 #include "particles/agg2.hpp"
 
 #include <cmath>
-#include <cstdio>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
 
 namespace {
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 std::string layer_and_line(int L, int j) {
     return " Layer " + std::to_string(L) + ", structure line " + std::to_string(j) + ":";

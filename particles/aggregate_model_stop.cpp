@@ -1,16 +1,11 @@
 #include "particles/aggregate_model_stop.hpp"
 
-#include <cstdio>
+
+#include "particles/stop_messages.hpp"
 
 namespace rt::particles {
 
 namespace {
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 std::string range_text(const std::string& where, const std::string& reason, int NMON, double XMON, double AMU1,
                        double AMU2) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
@@ -24,12 +24,6 @@ namespace {
 // Newton steps that have not settled by then never do: the shape is concave
 // in R, so a search that converges does so in a few tens of steps.
 constexpr int MAX_NEWTON_STEPS = 100;
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
 
 [[noreturn]] void unsettled(const char* which, double A, double B) {
     throw stop_message(std::string(" INTEGRATION LIMITS NOT FOUND: the search for the ") + which +

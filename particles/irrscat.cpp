@@ -1,23 +1,13 @@
 #include "particles/irrscat.hpp"
 
-#include <sstream>
 #include <string>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
 
 namespace {
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-[[noreturn]] void layer_stop(int L, const std::string& what) {
-    throw stop_message(" Layer " + std::to_string(L) + ": " + what);
-}
 
 // Input that would make the sphere optics return nothing (AMU1 <= 0), hang
 // (B <= 0) or silently produce NaN (the rest), caught before any output.

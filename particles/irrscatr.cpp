@@ -1,12 +1,12 @@
 #include "particles/irrscatr.hpp"
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "particles/analytic_distribution.hpp"
 #include "particles/integral.hpp"
 #include "particles/sizparm.hpp"
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
@@ -14,16 +14,6 @@ namespace rt::particles {
 namespace {
 
 constexpr double PI = 3.14159265358979;
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-[[noreturn]] void layer_stop(int L, const std::string& what) {
-    throw stop_message(" Layer " + std::to_string(L) + ": " + what);
-}
 
 // Parameters that would take the logarithm of a non-positive number, divide
 // by zero, leave no Simpson step or send x = 0 into the Mie solution, caught

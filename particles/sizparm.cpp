@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
@@ -15,17 +15,7 @@ namespace {
 constexpr double LOWER_FLOOR = 1e-10;
 constexpr double UPPER_FLOOR = 0.0001;
 
-std::string number(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
 std::string distribution(double A, double B) { return "A = " + number(A) + ", B = " + number(B); }
-
-[[noreturn]] void layer_stop(int L, const std::string& what) {
-    throw stop_message(" Layer " + std::to_string(L) + ": " + what);
-}
 
 // The gamma distribution in logarithms: h(r) = ln(n(r) / n(r_m)) + ln 1e4,
 // zero where n(r) is 1e-4 of its mode value; concave in r with its maximum
