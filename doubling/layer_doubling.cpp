@@ -65,7 +65,11 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     if (W == 0.0) {
         // A layer that only absorbs reflects and diffusely transmits nothing,
         // whatever its phase function (which may be all zero and cannot be
-        // normalised): every matrix of every term is 0.
+        // normalised): nothing is renormalised (the factors stay 1) and every
+        // matrix of every term is 0.
+        Matrix11 RF;
+        RF.fill(1.0);
+        phase::report_renormalization(RF, 0, reports.single_out);
         write_non_scattering(TAUREQ, layer.NCOEF, db);
         return;
     }

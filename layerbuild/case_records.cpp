@@ -64,7 +64,7 @@ double double_layers(LayerRun& run) {
         cur.WLAYER = t.WL(L);
         cur.NCOEF = t.MAXCO(L);
         if (t.TAUL(L) > 0)
-            doubling::DOUBLE(t.TAUL(L), L, cur, run.angular, run.db, {run.single_out, run.console});
+            doubling::DOUBLE(t.TAUL(L), L, cur, run.angular, run.db, {run.single_out, run.console}, run.doubling);
     }
     return TAUTOT;
 }
@@ -78,8 +78,8 @@ void write_ground(LayerRun& run, double TAUTOT) {
     }
     // The Hapke block has exactly the term count its interval entry lists.
     run.layer.NCOEF = run.tables.MAXCO(LG);
-    surface::HAPKE(v.GR, LG, TAUTOT, {v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, run.layer, run.angular, run.db,
-                   run.single_out);
+    surface::HAPKE(v.GR, LG, TAUTOT, {v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, run.layer, run.angular,
+                   run.doubling, run.db, run.single_out);
 }
 
 }  // namespace

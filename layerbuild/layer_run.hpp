@@ -5,6 +5,7 @@
 // phase-function quadrature, the layer database and the report sinks.
 #include "layerbuild/case_variables.hpp"
 #include "layerbuild/current_layer.hpp"
+#include "doubling/doubling_state.hpp"
 #include "layerbuild/structure_files.hpp"
 #include "particles/agg2.hpp"
 #include "particles/irrscat.hpp"
@@ -47,6 +48,7 @@ struct LayerRun {
     particles::AggregateTable aggregates;  // structure-file table of the aggregates, read once per run
     particles::Agg2Work agg_work;          // work storage of the aggregate optics
     phase::AngularTables angular;
+    doubling::DoublingState doubling;  // quadrature and matrices of the layer being doubled (and of the Hapke ground)
     db::Writer db;
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT

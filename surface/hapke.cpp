@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "phase/phasd.hpp"
@@ -24,8 +23,8 @@ void check_hapke_ground(double w, const HapkeParameters& p) {
     if (!(w >= 0.0 && w <= 1.0))
         throw stop_message(" The Hapke ground needs a single-scattering albedo GR from 0 to 1; GR = " +
                            std::to_string(w));
-    if (p.B0 != 0.0 && !(p.H > 0.0))
-        throw stop_message(" The Hapke opposition surge needs a positive width HAPKE_H; HAPKE_H = " +
+    if (p.B0 != 0.0 && !(p.H >= 0.0))
+        throw stop_message(" The Hapke opposition surge needs a width HAPKE_H of 0 or more; HAPKE_H = " +
                            std::to_string(p.H));
 }
 
@@ -44,35 +43,38 @@ void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC) {
 }
 
 void HAPKE(double GR, int /*LG*/, double /*TAUTOT*/, const HapkeParameters& p, CurrentLayer& layer,
-           phase::AngularTables& tables, db::Writer& db, text::Sink& single_out) {
+           phase::AngularTables& tables, doubling::DoublingState& st, db::Writer& db, text::Sink& single_out) {
     check_hapke_ground(GR, p);
     hapke_phase_function(p, layer.PFUNC);
     db.put_phase(layer.PFUNC, "(I4, ' P(Hapke)')");
-    DHAPKE(GR, layer, tables, db, single_out);
+    DHAPKE(GR, layer, tables, st, db, single_out);
 }
 
-void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            text::Sink& single_out) {
-    Cosines XMU, WT;
-    GAULEG(0.0, 1.0, XMU, WT, NMU);
+void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::DoublingState& st,
+            db::Writer& db, text::Sink& single_out) {
+    st.NMU = NMU;
+    GAULEG(0.0, 1.0, st.XMU, st.WT, NMU);
     text::write(single_out, "('0')");
     phase::PHASD(layer.PFUNC, tables);  // builds THETA and CMPHI; F is not needed
 
     const int NCOEF = layer.NCOEF;
     // Reflection matrices of every term; symmetric in the two cosines.
-    auto PFR = std::make_unique<Vec<Matrix11, phase::MAXTERMS>>();
     phase::FourierTerms PR, PT;
     for (int i = 1; i <= NMU; ++i) {
         for (int j = i; j <= NMU; ++j) {
-            HAPFOUR(NCOEF, XMU(i), XMU(j), w, layer.PFUNC, tables, PR, PT);
-            for (int m = 1; m <= NCOEF; ++m) (*PFR)(m)(i, j) = (*PFR)(m)(j, i) = PR(m);
+            HAPFOUR(NCOEF, st.XMU(i), st.XMU(j), w, layer.PFUNC, tables, PR, PT);
+            for (int m = 1; m <= NCOEF; ++m) st.PFR(m)(i, j) = st.PFR(m)(j, i) = PR(m);
         }
     }
-    db::TermRecord rec;  // T and TS stay zero: the ground transmits nothing
+    st.T.fill(0.0);  // the ground transmits nothing
+    st.TAU0 = 0.0;
+    db::TermRecord rec;
     rec.W = layer.WLAYER;
-    rec.TAU = 0.0;
+    rec.TAU = st.TAU0;
     for (int m = 1; m <= NCOEF; ++m) {
-        rec.S = rec.SS = (*PFR)(m);
+        st.S = st.PFR(m);
+        rec.S = rec.SS = st.S;
+        rec.T = rec.TS = st.T;
         db.put_term(rec, "(I4, '  WOTRU, TAU, S, T, SS, TS for Hapke')");
     }
 }

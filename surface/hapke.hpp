@@ -4,6 +4,7 @@
 // surge and the closed approximation of Chandrasekhar's H-function for the
 // multiple scattering. It reflects and does not transmit; its records have
 // the form of an atmospheric layer's, with one term record per Fourier term.
+#include "doubling/doubling_state.hpp"
 #include "layerbuild/current_layer.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
@@ -20,7 +21,8 @@ struct HapkeParameters {
 };
 
 // Stops the run unless the parameters describe a physical surface: an albedo
-// w from 0 to 1 and, with an opposition surge, a positive width.
+// w from 0 to 1 and, with an opposition surge, a width that is not negative
+// (a width of 0 leaves no surge at any angle of the grid).
 void check_hapke_ground(double w, const HapkeParameters& p);
 
 // The surface phase function with the opposition surge on the 271-angle grid.
@@ -30,13 +32,14 @@ void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC);
 // term records. GR is Hapke's single-scattering albedo w; LG and TAUTOT (the
 // ground's slot and the optical depth above it) are accepted and not used.
 // layer.PFUNC receives the phase function; layer.WLAYER goes into the records.
+// The doubling state serves as storage for the quadrature and the matrices.
 void HAPKE(double GR, int LG, double TAUTOT, const HapkeParameters& p, CurrentLayer& layer,
-           phase::AngularTables& tables, db::Writer& db, text::Sink& single_out);
+           phase::AngularTables& tables, doubling::DoublingState& st, db::Writer& db, text::Sink& single_out);
 
 // DHAPKE: the Fourier terms of the reflection for every pair of cosines and
 // their term records.
-void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            text::Sink& single_out);
+void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::DoublingState& st,
+            db::Writer& db, text::Sink& single_out);
 
 // HAPFOUR: the first NCOEF Fourier coefficients of the Hapke reflectance in
 // S-function form for the cosines XMUA, XMUB; PT is always 0.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "phase/phasd.hpp"
@@ -61,6 +62,10 @@ TEST_F(HapkeGround, WithoutSurgeAndWithOneLobeThePhaseFunctionIsHenyeyGreenstein
     p.B = 0.0;
     rt::surface::hapke_phase_function(p, P);
     for (int i = 1; i <= rt::NANG; ++i) EXPECT_NEAR(P(i), 1.0, 1e-15);
+    // A surge of width 0 is no surge at any angle of the grid.
+    p.B0 = 0.8;
+    rt::surface::hapke_phase_function(p, P);
+    for (int i = 1; i <= rt::NANG; ++i) EXPECT_EQ(P(i), 1.0) << i;
 }
 
 TEST_F(HapkeGround, IsotropicScatterersWithoutSurgeReflectTheSameInEveryAzimuth) {
@@ -109,7 +114,8 @@ TEST_F(HapkeGround, WritesOnePhaseRecordAndOneReflectingTermPerFourierTerm) {
     layer.WLAYER = 0.42;
     rt::text::StringSink single_out;
     HapkeParameters p{0.3, 0.2, 0.6, 0.1};
-    rt::surface::HAPKE(0.7, 2, 1.5, p, layer, tables, db, single_out);
+    auto st = std::make_unique<rt::doubling::DoublingState>();
+    rt::surface::HAPKE(0.7, 2, 1.5, p, layer, tables, *st, db, single_out);
     db.close();
     EXPECT_EQ(db.NREC, 9);
     EXPECT_EQ(single_out.lines, std::vector<std::string>{"0"});
@@ -148,10 +154,11 @@ TEST_F(HapkeGround, UnphysicalParametersStop) {
     layer.NCOEF = 2;
     rt::text::StringSink single_out;
     struct Case { double GR; HapkeParameters p; const char* word; };
-    const Case cases[] = {{1.2, {0, 0.1, 0.5, 0.1}, "GR"}, {-0.1, {0, 0.1, 0.5, 0.1}, "GR"}, {0.5, {0.4, 0.1, 0.5, 0.0}, "HAPKE_H"}};
+    const Case cases[] = {{1.2, {0, 0.1, 0.5, 0.1}, "GR"}, {-0.1, {0, 0.1, 0.5, 0.1}, "GR"}, {0.5, {0.4, 0.1, 0.5, -0.1}, "HAPKE_H"}};
     for (const auto& c : cases) {
         try {
-            rt::surface::HAPKE(c.GR, 1, 0.0, c.p, layer, tables, db, single_out);
+            auto st = std::make_unique<rt::doubling::DoublingState>();
+            rt::surface::HAPKE(c.GR, 1, 0.0, c.p, layer, tables, *st, db, single_out);
             ADD_FAILURE() << c.word;
         } catch (const rt::Stop& s) {
             EXPECT_NE(std::string(s.what()).find(c.word), std::string::npos) << s.what();
