@@ -71,8 +71,9 @@ void read_block(text::LineReader& in, SizeDistribution& sd, int first, int last)
     }
 }
 
+// Both bounds must be layers of the file; a reversed range is an empty sum.
 void check_range(const SizeDistribution& sd, const SizeRange& r) {
-    if (r.LAYER1 < 1 || r.LAYER2 > sd.NLAYS || r.LAYER2 < r.LAYER1)
+    if (r.LAYER1 < 1 || r.LAYER1 > sd.NLAYS || r.LAYER2 < 1 || r.LAYER2 > sd.NLAYS)
         throw stop_message(" Layer " + std::to_string(r.LCUR) + " spans file layers " + std::to_string(r.LAYER1) +
                            " to " + std::to_string(r.LAYER2) + ", but size-distribution file " + trimmed(sd.SIZFN) +
                            " has layers 1 to " + std::to_string(sd.NLAYS));
@@ -133,10 +134,10 @@ void SIZFIL(const std::string& SIZFN, SizeDistribution& sd, text::Sink& console)
         text::write(console, "(' # VOL BINS was not found in file ', A)", {SIZFN});
         throw stop_message("Number of volume bins not found");
     }
-    if (sd.NLAYS < 0 || sd.NLAYS > MAX_FILE_LAYERS || sd.NBINS < 1 || sd.NBINS > MAX_BINS)
+    if (sd.NLAYS < 0 || sd.NLAYS > MAX_FILE_LAYERS || sd.NBINS > MAX_BINS)
         throw stop_message(" Size-distribution file " + trimmed(SIZFN) + " gives " + std::to_string(sd.NLAYS) +
                            " layers and " + std::to_string(sd.NBINS) + " volume bins; at most " +
-                           std::to_string(MAX_FILE_LAYERS) + " layers and 1 to " + std::to_string(MAX_BINS) +
+                           std::to_string(MAX_FILE_LAYERS) + " layers and " + std::to_string(MAX_BINS) +
                            " bins are supported");
     std::string line;
     for (;;) {
@@ -144,6 +145,7 @@ void SIZFIL(const std::string& SIZFN, SizeDistribution& sd, text::Sink& console)
         if (first80(line) == ruler()) break;
     }
     skip_lines(in, 1);
+    // A file without bins still has its lines of layer numbers; it holds no particles.
     if (sd.NLAYS > 0) {
         read_block(in, sd, 1, std::min(sd.NBINS, 12));
         if (sd.NBINS > 12) {
@@ -162,7 +164,7 @@ void SIZFIL(const std::string& SIZFN, SizeDistribution& sd, text::Sink& console)
                     {SIZFN, first80(line.substr(0, 3))});
         throw stop_message("File length wrong");
     }
-    DEFRAD(sd);
+    if (sd.NBINS > 0) DEFRAD(sd);
 }
 
 double SIZTOT(const SizeDistribution& sd, const SizeRange& r) {

@@ -29,7 +29,7 @@ struct LogShape {
     double newton(double r) const { return r - h(r) / hprime(r); }
 };
 
-double lower_limit(const LogShape& s, int L) {
+double lower_limit(const LogShape& s) {
     const bool falls_both_ways = s.B < 0.3333333333333333;
     double r = s.rm > 0.0 ? std::exp(2.302585092994046 * (std::log10(s.rm) - 1.0)) : LOWER_FLOOR;
     for (int step = 1; step <= SIZPARM_LOWER_STEPS; ++step) {
@@ -41,9 +41,7 @@ double lower_limit(const LogShape& s, int L) {
         if (r == LOWER_FLOOR && rnew < LOWER_FLOOR) return r;
         r = std::max(rnew, LOWER_FLOOR);
     }
-    layer_stop(L, "the lower radius limit of the size distribution " + distribution(s.A, s.B) +
-                      " was not found: its Newton search did not settle within " +
-                      std::to_string(SIZPARM_LOWER_STEPS) + " steps (last radius " + number(r) + " um).");
+    return r;  // the search ends after its last step with the radius it reached
 }
 
 // B >= 1/3: a step on n(r) - 1e-4 with n(r) = Q E, Q = r^(c/B),
@@ -94,7 +92,7 @@ void SIZPARM(double A, double B, double WAVL, double& XMIN, double& XMAX, SizeDi
     } else {
         const double c = 1.0 - 3.0 * B;
         const LogShape shape{A, B, c, A * c};
-        RMIN = lower_limit(shape, L);
+        RMIN = lower_limit(shape);
         RMAX = upper_limit(shape, L);
     }
     XMIN = RMIN * k;

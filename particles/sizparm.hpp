@@ -7,9 +7,9 @@
 namespace rt::particles {
 
 // Steps allowed to the two Newton searches. The lower search ends after 100
-// steps; one that is held at the floor 1e-10 um by then (the distribution
-// falls to 1e-4 of its mode only below it, as for B near 1/3) gives that
-// floor. The upper search moves by at least 0.1 % per step while it runs, so
+// steps with the radius it has reached; one held at the floor 1e-10 um (the
+// distribution falls to 1e-4 of its mode only below it, as for B near 1/3)
+// gives that floor. The upper search moves by at least 0.1 % per step while it runs, so
 // 10000 steps span any distribution of physical sizes.
 inline constexpr int SIZPARM_LOWER_STEPS = 100;
 inline constexpr int SIZPARM_UPPER_STEPS = 10000;

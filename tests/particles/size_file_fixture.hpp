@@ -19,7 +19,8 @@ inline std::string size_file(int nlays, int nbins, const std::function<double(in
     s += buf;
     std::snprintf(buf, sizeof buf, " # VOL BINS=%3d\n", nbins);
     s += "some other heading\n" + std::string(buf) + RULER + "\n" + " layer   numbers per bin\n";
-    for (int first = 1; first <= nbins; first += 12) {
+    // A file without bins still has one block of layer numbers.
+    for (int first = 1; first <= std::max(nbins, 1); first += 12) {
         if (first > 1) s += "\n separator\n" + RULER + "\n";
         for (int L = 1; L <= nlays; ++L) {
             std::snprintf(buf, sizeof buf, " %4d", L);

@@ -115,7 +115,7 @@ TEST(SizeDistributionFile, FaultyFilesStopWithTheirMessages) {
         {size_file(2, 12, one, "more\n"), "File length wrong",
          " File " + name + " was not read completely.  Read "},
         {size_file(51, 12, one, ""), "at most 50 layers", ""},
-        {size_file(2, 37, one, ""), "1 to 36 bins", ""},
+        {size_file(2, 37, one, ""), "36 bins are supported", ""},
     };
     for (const auto& c : cases) {
         dir.write("sizes.dat", c.content);
@@ -141,11 +141,19 @@ TEST(SizeDistributionFile, LayerRangesAndSparseDistributionsAreChecked) {
     SizeDistribution sd = read_file(dir, size_file(3, 12, [](int j, int) { return j == 4 ? 5.0 : 0.0; }, ""));
     expect_stop([&] { rt::particles::SIZTOT(sd, {2, 2, 4}); }, "file layers 2 to 4");
     expect_stop([&] { rt::particles::SIZTOT(sd, {2, 0, 1}); }, "Layer 2");
+    EXPECT_EQ(rt::particles::SIZTOT(sd, {2, 3, 1}), 0.0) << "a reversed range inside the file sums nothing";
     double rmin, rmax;
     rt::particles::SIZLIM(sd, {1, 1, 3}, rmin, rmax);
     expect_stop([&] { rt::particles::SIZSPL(sd, {1, 1, 3}); }, "fewer than two bins");
     SizeDistribution empty = read_file(dir, size_file(3, 12, [](int, int) { return 0.0; }, ""));
     expect_stop([&] { rt::particles::SIZLIM(empty, {1, 1, 3}, rmin, rmax); }, "no particles");
+}
+
+TEST(SizeDistributionFile, AFileWithoutBinsHoldsNoParticles) {
+    ScratchDir dir;
+    const SizeDistribution sd = read_file(dir, size_file(2, 0, [](int, int) { return 1.0; }, "end\n"));
+    EXPECT_EQ(sd.NBINS, 0);
+    EXPECT_EQ(rt::particles::SIZTOT(sd, {1, 1, 2}), 0.0);
 }
 
 TEST(SizeDistributionFile, MissingFileOrBlankNameIsReported) {
