@@ -89,10 +89,15 @@ public:
 
     // Skips blank and comment lines up to the next group marker; false at the
     // end of the file.
+    // Starts with what is left of the current line (another group may follow
+    // the end marker of the last one on the same line).
     bool find_group() {
-        while (r_.next_line()) {
+        for (;;) {
             skip_blanks();
-            if (at_line_end()) continue;
+            if (at_line_end()) {
+                if (!r_.next_line()) return false;
+                continue;
+            }
             const char c = peek();
             if (c == '&' || c == '$') {
                 ++r_.pos_;
@@ -102,7 +107,6 @@ public:
             }
             fail("text outside a group: a group starts with &PFUNCS or $PFUNCS");
         }
-        return false;
     }
 
     // assignment { assignment } end-marker
@@ -110,7 +114,10 @@ public:
         for (;;) {
             if (!skip_to_token(true)) fail_inside_group_at_end();
             const char c = peek();
-            if (c == '/') return;
+            if (c == '/') {
+                ++r_.pos_;
+                return;
+            }
             if (c == '&' || c == '$') {
                 ++r_.pos_;
                 const std::string word = read_word();
@@ -315,7 +322,8 @@ private:
     }
 
     void check_room(const CaseVariable& d, int start, int k, int n, long line) const {
-        if (k + n - 1 <= d.elements()) return;
+        // In 64 bits: a repeat count may be as large as an int holds.
+        if (static_cast<long long>(k) + n - 1 <= d.elements()) return;
         const std::string name(d.name);
         std::string what = "too many values for " + name + ": ";
         if (d.rank == 0)
@@ -353,8 +361,10 @@ bool CaseFileReader::read_group(CaseVariables& v) {
     if (!parser.find_group()) return false;
     parser.read_assignments();
     v = std::move(staged);
-    // Whatever follows the end marker on its line is not read.
-    pos_ = line_.size();
+    // The rest of the end marker's line is not read, as a remark may stand
+    // there, unless the next group starts on it.
+    while (pos_ < line_.size() && is_blank(line_[pos_])) ++pos_;
+    if (pos_ < line_.size() && line_[pos_] != '&' && line_[pos_] != '$') pos_ = line_.size();
     return true;
 }
 

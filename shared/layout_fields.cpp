@@ -94,12 +94,13 @@ void put_integer(std::string& out, long long value, int w) {
 }
 
 // F5.3: -0.25 -> "-.250" (no room for the 0); 0.99996 -> "1.000";
-// 1P, F8.3: 1.5 -> "  15.000". A value that rounds to zero has no sign.
+// 1P, F8.3: 1.5 -> "  15.000". A negative value keeps its sign when it
+// rounds to zero (F8.2: -0.001 -> "   -0.00"); negative zero itself has none.
 void put_fixed(std::string& out, double value, int w, int d, int k) {
     if (put_special(out, value, w)) return;
     Decimal r = round_fixed(std::fabs(value), d + k);
     if (!r.is_zero()) r.exponent += k;  // the digits of value × 10^k
-    const bool negative = std::signbit(value) && !r.is_zero();
+    const bool negative = value < 0.0;
     std::string mantissa;
     mantissa.reserve(static_cast<std::size_t>(std::max(r.exponent, 0) + d + 1));
     append_digits(mantissa, r, 0, r.exponent);
@@ -123,7 +124,7 @@ void put_exponent(std::string& out, double value, int w, int d, int k) {
                                std::to_string(w) + "." + std::to_string(d));
     const int significant = k <= 0 ? d + k : d + 1;
     const Decimal r = round_significant(std::fabs(value), significant);
-    const bool negative = std::signbit(value) && !r.is_zero();
+    const bool negative = value < 0.0;
     const int e = r.is_zero() ? 0 : r.exponent - k;
     std::string exponent;
     if (!exponent_text(e, exponent)) {
@@ -169,13 +170,7 @@ void put_general(std::string& out, double value, int w, int d, int k) {
         put_stars(out, w);
         return;
     }
-    const std::size_t start = out.size();
-    put_fixed(out, value, w - 4, fixed_decimals, 0);
-    if (out[start] == '*') {
-        out.resize(start);
-        put_stars(out, w);
-        return;
-    }
+    put_fixed(out, value, w - 4, fixed_decimals, 0);  // asterisks when it does not fit
     out.append(4, ' ');
 }
 

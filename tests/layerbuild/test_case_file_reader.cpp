@@ -210,6 +210,19 @@ TEST(CaseFileReader, GroupsFollowOneAnotherAndCarryOver) {
     EXPECT_FALSE(reader.read_group(v)) << "end of file after the last group";
 }
 
+TEST(CaseFileReader, AGroupMayFollowTheEndMarkerOnItsLineAndARemarkIsSkipped) {
+    std::istringstream in(
+        "&PFUNCS WAVL=0.5 / &PFUNCS WAVL=0.6 &END\n"
+        "&PFUNCS WAVL=0.7 / the third case, at 0.7 um\n");
+    CaseFileReader reader(in, "namlist.int");
+    CaseVariables v = start_values();
+    for (double wavl : {0.5, 0.6, 0.7}) {
+        ASSERT_TRUE(reader.read_group(v)) << wavl;
+        EXPECT_EQ(v.WAVL, wavl);
+    }
+    EXPECT_FALSE(reader.read_group(v));
+}
+
 TEST(CaseFileReader, EndOfFileWithoutGroupLeavesTheVariables) {
     for (const char* text : {"", "\n\n", "! only a comment\n   \n"}) {
         CaseVariables v = start_values();
@@ -262,6 +275,10 @@ const BadCase bad_cases[] = {
     {"too many values for a scalar", "&PFUNCS NCOEFS = 16, 17 /", 1, "too many values for NCOEFS"},
     {"repeat past the end", "&PFUNCS LAYERDEF = 65*1 /", 1, "too many values for LAYERDEF"},
     {"null values past the end", "&PFUNCS ABSCOEF = 5* /", 1, "too many values for ABSCOEF"},
+    // Counts as large as an int holds must not wrap around the bound check.
+    {"largest repeat from a start element", "&PFUNCS TAUHG(2) = 2147483647*0.1 /", 1, "too many values for TAUHG"},
+    {"largest null repeat from a start element", "&PFUNCS TAUHG(2) = 2147483647*, 5.0 /", 1,
+     "too many values for TAUHG"},
     {"malformed real", "&PFUNCS WAVL = 0.5.1 /", 1, "malformed number '0.5.1' for WAVL"},
     {"exponent without digits", "&PFUNCS F1(2) = 1.0E /", 1, "malformed number '1.0E' for F1(2)"},
     {"word for a number", "&PFUNCS WAVL = half /", 1, "malformed number 'half' for WAVL"},

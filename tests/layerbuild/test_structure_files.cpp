@@ -46,6 +46,23 @@ TEST(StructureFiles, ThicknessIsBottomOfLastMinusTopOfFirstOverAThousand) {
     }
 }
 
+// The two layouts differ by one column: a digit in column 24 or 34 belongs
+// to the gas reader's pressure fields, and column 34 to the particle
+// reader's top pressure.
+TEST(StructureFiles, EachReaderTakesItsOwnColumns) {
+    ScratchDir dir;
+    //                   1234567890123456789012345678901234567890123
+    const std::string line = "  1                    1    100.02    400.0";
+    dir.write("struct.dat", "heading\nheading\n" + line + "\n");
+    const std::string name = dir.file("struct.dat").string();
+    rt::StructureTable particle_table, gas_table;
+    rt::text::StringSink console;
+    // Columns 25-34 and 35-44: 100.02 and 400.0.
+    EXPECT_DOUBLE_EQ(rt::CLOUDFIL(1, name, 1, 1, particle_table, console), (400.0 - 100.02) / 1000.0);
+    // Columns 24-33 and 34-43, blanks ignored: 1100.0 and 2400.0.
+    EXPECT_DOUBLE_EQ(rt::CLOUDML(1, name, 1, 1, gas_table, console), (2400.0 - 1100.0) / 1000.0);
+}
+
 TEST(StructureFiles, LaterLayersUseTheTableReadForLayerOne) {
     ScratchDir dir;
     dir.write("struct.dat", structure_file(3));

@@ -232,7 +232,7 @@ TEST(TextLayoutFields, FixedPoint) {
         {"(F7.2)", -1234.5, "*******"},
         {"(F25.1)", 1e20, "  100000000000000000000.0"},
         {"(F10.0)", 1e20, "**********"},
-        {"(F8.2)", -0.001, "    0.00"},  // rounds to zero: no minus sign
+        {"(F8.2)", -0.001, "   -0.00"},  // rounds to zero: the sign stays
         {"(F5.1)", -0.0, "  0.0"},
         {"(F3.0)", 0.3, " 0."},
         {"(F2.0)", 0.3, "0."},
@@ -248,7 +248,7 @@ TEST(TextLayoutFields, FixedPoint) {
         // kP multiplies by 10^k.
         {"(1P, F8.3)", 1.5, "  15.000"},
         {"(1P, F6.1)", 0.04, "   0.4"},
-        {"(1P, F6.3)", -0.00001, " 0.000"},  // rounds to zero: one 0 before the point
+        {"(1P, F6.3)", -0.00001, "-0.000"},  // rounds to zero: one 0 before the point
         {"(-1P, F6.1)", 25.0, "   2.5"},
         {"(-2P, F6.1)", 26.0, "   0.3"},
     });
@@ -314,7 +314,7 @@ TEST(TextLayoutFields, GeneralChoosesFixedOrExponentAfterRounding) {
         {"(G13.6)", 12.5, "  12.5000    "},
         {"(G15.5)", 1.0e-3, "    0.10000E-02"},
         {"(G6.1)", 0.5, ".5    "},
-        {"(G5.1)", 0.5, "*****"},
+        {"(G5.1)", 0.5, "*    "},  // the F(w-4) part does not fit
     });
 }
 
