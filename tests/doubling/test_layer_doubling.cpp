@@ -8,6 +8,8 @@
 #include "doubling/doubling_fixture.hpp"
 #include "doubling/layer_doubling.hpp"
 #include "phase/phase_functions.hpp"
+#include "phase/phasd.hpp"
+#include "phase/renormg.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -161,6 +163,76 @@ TEST_F(LayerDoubling, SingleScatteringOfAnUntruncatedIsotropicLayer) {
                                      : W * mi * mj / (mi - mj) * (std::exp(-tau / mi) - std::exp(-tau / mj));
             EXPECT_NEAR(r.TS(i, j), ts, 1e-9 * std::fabs(ts) + 1e-300);
         }
+}
+
+// A table that carries only part of the scattering (F > 0) is delta-scaled
+// (Hansen & Travis): the layer is doubled with w' = (1 - F) W / (1 - F W) and
+// tau' = (1 - F W) tau, but the single-scattering matrices of the record use
+// w' and the truncated phase matrices S = PFR / (1 - F), T = PFT / (1 - F) RF
+// with the TRUE depth tau. Any of W for w', tau' for tau, the unscaled PFR,
+// PFT or missing factors RF changes them by a percent or more. The phase
+// matrices, F and RF are formed here from FOURIER, PHASD and RENORMG directly.
+TEST_F(LayerDoubling, SingleScatteringOfATruncatedLayerUsesScaledAlbedoAndTrueDepth) {
+    struct Case {
+        const char* name;
+        rt::PhaseTable P;
+        double F;  // what the table lacks
+        double W, tau;
+        int NCOEF;
+    };
+    const Case cases[] = {
+        {"isotropic table of 0.8", rt::testing::isotropic(0.8), 0.2, 0.9, 0.7, 1},
+        {"haze lacking a tenth", rt::testing::henyey_greenstein_table(0.75, 0.9), 0.1, 0.97, 3.0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::testing::ScratchDir here;
+        rt::db::Writer w;
+        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.NREC = 4;
+        rt::text::StringSink out, screen;
+        layer.PFUNC = c.P;
+        layer.WLAYER = c.W;
+        layer.NCOEF = c.NCOEF;
+        rt::doubling::DOUBLE(c.tau, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *st);
+        w.close();
+        rt::db::Reader reader;
+        ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
+
+        const auto ref = std::make_unique<rt::doubling::DoublingState>();
+        rt::testing::set_quadrature(*ref);
+        rt::testing::set_phase_matrices(*ref, c.P, c.NCOEF);
+        rt::phase::AngularTables own_tables;
+        const double F = rt::phase::PHASD(c.P, own_tables);
+        ASSERT_NEAR(F, c.F, 2e-3);
+        Matrix11 S1 = ref->PFR(1), T1 = ref->PFT(1), RF;
+        int ITER = -1;
+        rt::text::StringSink renorm_out;
+        rt::phase::RENORMG(11, ref->XMU, ref->WT, S1, T1, 1.0 - F, RF, ITER, renorm_out);
+
+        const double wp = (1.0 - F) * c.W / (1.0 - F * c.W);
+        ASSERT_GT(std::fabs(wp - c.W), 0.01 * c.W) << "the scaled albedo must differ from the true one";
+        for (int m = 1; m <= c.NCOEF; ++m) {
+            SCOPED_TRACE("term " + std::to_string(m));
+            rt::db::TermRecord r;
+            reader.read_term(4 + m, r);
+            EXPECT_EQ(r.W, c.W);
+            EXPECT_EQ(r.TAU, c.tau);
+            Matrix11 SS, TS;
+            for (int i = 1; i <= NMU; ++i)
+                for (int j = 1; j <= NMU; ++j) {
+                    const double mi = ref->XMU(i), mj = ref->XMU(j);
+                    const double S = ref->PFR(m)(i, j) / (1.0 - F);
+                    const double T = ref->PFT(m)(i, j) / (1.0 - F) * RF(i, j);
+                    const double sum = 1.0 / mi + 1.0 / mj;
+                    SS(i, j) = wp * S / sum * (1.0 - std::exp(-sum * c.tau));
+                    TS(i, j) = i == j ? wp * T * c.tau * std::exp(-c.tau / mi)
+                                      : wp * T * mi * mj / (mi - mj) * (std::exp(-c.tau / mi) - std::exp(-c.tau / mj));
+                }
+            EXPECT_TRUE(rt::testing::matrices_agree(r.SS, SS, 1e-12));
+            EXPECT_TRUE(rt::testing::matrices_agree(r.TS, TS, 1e-12));
+        }
+    }
 }
 
 // A purely absorbing layer may carry a phase function of zeros (no

@@ -18,7 +18,8 @@ using rt::testing::ScratchDir;
 struct Chain {
     ScratchDir dir;
     ScratchDir::Result layer, sky;
-    explicit Chain(const std::string& namlist, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    explicit Chain(const std::string& namlist, const std::vector<std::pair<std::string, std::string>>& files = {},
+                   bool add_after_a_failed_layer_run = false) {
         dir.write("namlist.int", namlist);
         for (const auto& [name, content] : files) dir.write(name, content);
         std::string thetas;
@@ -26,7 +27,7 @@ struct Chain {
         dir.write("THETAS_LAYER.DAT", thetas);
         dir.write("atmos.new", "test atmosphere\n");
         layer = dir.run(SKYRT_LAYERBUILD);
-        if (layer.status == 0) sky = dir.run(SKYRT_SKYADD);
+        if (layer.status == 0 || add_after_a_failed_layer_run) sky = dir.run(SKYRT_SKYADD);
     }
     // The albedo lines of INTENSI.ALB: min, max, centre, spherical, geometric.
     std::vector<std::vector<double>> albedos() const {
@@ -72,6 +73,22 @@ TEST(EndToEnd, RayleighLayerOverAHapkeGroundFollowedByASecondCase) {
     for (const auto& row : rows) expect_physical_albedos(row);
     // Less Rayleigh scattering above the same ground at the longer wavelength.
     EXPECT_LT(rows[1][3], rows[0][3]);
+}
+
+// A case refused before its first record leaves a database that the adding
+// program reads up to the last complete case.
+TEST(EndToEnd, RefusedSecondCaseLeavesTheFirstReadable) {
+    const Chain chain(
+        "&PFUNCS PLANET='none' WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.3 /\n"
+        "&PFUNCS WAVLMIN=0.65 TAURAY(1)=0 SPABND(2)=0 /\n",
+        {}, true);
+    EXPECT_EQ(chain.layer.status, 1);
+    EXPECT_NE(chain.layer.console.find("nothing to add up"), std::string::npos) << chain.layer.console;
+    EXPECT_EQ(chain.dir.lines("tape10_rec_nos").back(), "   9  GR, TAU, SO, T, SSO, T for Lambert");
+    ASSERT_EQ(chain.sky.status, 0) << chain.sky.console;
+    const auto rows = chain.albedos();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], 0.45);
 }
 
 TEST(EndToEnd, MieLayerOverALambertGround) {
