@@ -23,6 +23,16 @@ CaseBlocks case_blocks(const CaseTables& t, bool ground) {
 
 namespace {
 
+// The largest term count of the atmospheric layers, a layer of zero depth
+// included, and of the slot after them when it is the ground (or empty).
+int largest_term_count(const CaseTables& t, const CaseVariables& v) {
+    const int LG = t.NBOT + 1;
+    int MMAX = t.MAXCO(1);
+    for (int L = 1; L <= t.NBOT; ++L) MMAX = std::max(MMAX, t.MAXCO(L));
+    if (LG <= NSLOTS && (t.TAUL(LG) <= 0 || v.SPABND(LG) <= 0)) MMAX = std::max(MMAX, t.MAXCO(LG));
+    return MMAX;
+}
+
 // The adding program walks between 1 and 31 blocks per case; a case outside
 // that range would make the database unreadable from that case on.
 void check_block_count(int count) {
@@ -43,11 +53,8 @@ void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground)
     r.GR = v.GR;
     r.F0 = v.F0;
     r.NLAY = blocks.count;
-    r.MMAX = 0;
-    for (int n = 1; n <= blocks.count; ++n) {
-        r.MAXCO(n) = run.tables.MAXCO(blocks.slot(n));
-        r.MMAX = std::max(r.MMAX, r.MAXCO(n));
-    }
+    for (int n = 1; n <= blocks.count; ++n) r.MAXCO(n) = run.tables.MAXCO(blocks.slot(n));
+    r.MMAX = largest_term_count(run.tables, v);
     run.db.put_interval(r, ground ? "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')"
                                   : "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO')");
 }

@@ -14,12 +14,13 @@ namespace {
 bool marks_ground(const CaseVariables& v, int L) { return v.SPABND(L) < 0 || v.TAUHG(L) < 0; }
 
 // The first empty slot ends the atmosphere (exact comparisons): no haze or
-// tabulated albedo that would keep it and no optical depth of any kind. A
-// slot marked as the ground is never empty (this covers the markers
-// TAUHG = -1 and SPABND = -1), so that every ground slot gets its ground
-// block and its MAXCO entry, whatever else it holds.
+// tabulated albedo that would keep it, no optical depth of any kind, and no
+// TAUHG = -1 marker. A slot with a negative SPABND is never empty: such a
+// slot sets the ground flag, so it must get its ground block and its MAXCO
+// entry whatever else it holds. Another negative TAUHG on an empty slot
+// ends the atmosphere without a ground.
 bool ends_atmosphere(const CaseVariables& v, int L, const LayerOptics& o) {
-    return !marks_ground(v, L) && v.WTAB(L) == 0 && v.WP(L) == 0 && total_depth(o) == 0;
+    return v.TAUHG(L) != -1 && !(v.SPABND(L) < 0) && v.WTAB(L) == 0 && v.WP(L) == 0 && total_depth(o) == 0;
 }
 
 void write_both(LayerRun& run, std::string_view layout, std::initializer_list<text::Value> values) {

@@ -29,7 +29,7 @@ constexpr double TITAN_X[12] = {-1.653, -0.5,    -0.11723, 0.00218, 0.493,  1.02
 constexpr double TITAN_Y[12] = {-1.08,    -1.08,   -1.0827,  -1.09859, -1.14901, -1.17601,
                                 -1.19108, -1.2019, -1.20792, -1.20139, -1.20278, -1.20841};
 
-double inverse_power(double lambda, int n) { return 1.0 / std::pow(lambda, n); }
+double power(double lambda, int n) { return std::pow(lambda, n); }
 
 void giant_planet(const GiantPlanet& p, int L, const SlotReals& DP, double WAVL, double& GASCOL, double& TRAY,
                   double XLAT) {
@@ -51,6 +51,12 @@ void titan(int L, const SlotReals& DP, double WAVL, double f, double& GASCOL, do
     const double sCH4 = sigma_CH4(WAVL);
     const double sN2 = sigma_N2(WAVL);
     if (TRAY == 0) {
+        if (DP(L) == 0) {
+            // No pressure range, no gas: the column between equal pressures.
+            GASCOL = 0;
+            TRAY = 0;
+            return;
+        }
         double PTOP = 0;  // pressure summed down to the top of the layer
         for (int l = 1; l < L; ++l) PTOP += DP(l);
         const double PSUM = PTOP + DP(L);
@@ -85,20 +91,16 @@ Planet planet_of(std::string_view PLANET) {
 }
 
 double sigma_H2(double WAVL) {
-    return 2.2682E-4 * inverse_power(WAVL, 4) + 3.4113E-6 * inverse_power(WAVL, 6) +
-           1.2827E-8 * inverse_power(WAVL, 8);
+    return 2.2682E-4 / power(WAVL, 4) + 3.4113E-6 / power(WAVL, 6) + 1.2827E-8 / power(WAVL, 8);
 }
 double sigma_He(double WAVL) {
-    return 1.4985E-5 * inverse_power(WAVL, 4) + 6.8516E-8 * inverse_power(WAVL, 6) +
-           7.8793E-11 * inverse_power(WAVL, 8);
+    return 1.4985E-5 / power(WAVL, 4) + 6.8516E-8 / power(WAVL, 6) + 7.8793E-11 / power(WAVL, 8);
 }
 double sigma_N2(double WAVL) {
-    return 0.0010387148280000002 *
-           (inverse_power(WAVL, 4) + 0.0154 * inverse_power(WAVL, 6) + 5.929E-5 * inverse_power(WAVL, 8));
+    return 0.0010387148280000002 * (1.0 / power(WAVL, 4) + 0.0154 / power(WAVL, 6) + 5.929E-5 / power(WAVL, 8));
 }
 double sigma_CH4(double WAVL) {
-    return 0.002311443675 *
-           (inverse_power(WAVL, 4) + 0.012 * inverse_power(WAVL, 6) + 3.6E-5 * inverse_power(WAVL, 8));
+    return 0.002311443675 * (1.0 / power(WAVL, 4) + 0.012 / power(WAVL, 6) + 3.6E-5 / power(WAVL, 8));
 }
 
 double titan_column(double PSUM) {

@@ -84,7 +84,8 @@ void read_phase_function_table(const std::string& PHTAB, PhaseFunctionTable& t, 
     Vec<long, MAXTAB> line_of{};
     t.NTAB = 0;
     for (int i = 1; i <= MAXTAB; ++i) {
-        if (!text::read_free(in, {&t.XTAB(i), &t.YTAB(i)})) break;
+        // The end of the file ends the table, also after half a pair.
+        if (!text::read_free_until_end(in, {&t.XTAB(i), &t.YTAB(i)})) break;
         t.NTAB = i;
         line_of(i) = in.line_number();
     }

@@ -120,7 +120,9 @@ void assign(FreeFormScanner& scan, const Target& target, const Written& w) {
 // Separators: blanks and line ends between values, or one comma with blanks
 // around it. A comma that follows a comma (or starts the read) is a null
 // value, which leaves its target unchanged, as does r* with no value.
-bool read_free(LineReader& in, std::span<const Target> targets) {
+namespace {
+
+bool read_free_values(LineReader& in, std::span<const Target> targets, bool end_inside_is_error) {
     FreeFormScanner scan(in, targets.size());
     if (!scan.first_line()) return false;
     if (targets.empty()) return true;
@@ -128,7 +130,7 @@ bool read_free(LineReader& in, std::span<const Target> targets) {
     bool after_value = false;
     while (next < targets.size()) {
         if (!scan.skip_blanks()) {
-            if (next == 0 && !after_value) return false;
+            if ((next == 0 && !after_value) || !end_inside_is_error) return false;
             scan.end_of_file(next);
         }
         const char c = scan.current();
@@ -150,6 +152,14 @@ bool read_free(LineReader& in, std::span<const Target> targets) {
         after_value = true;
     }
     return true;
+}
+
+}  // namespace
+
+bool read_free(LineReader& in, std::span<const Target> targets) { return read_free_values(in, targets, true); }
+
+bool read_free_until_end(LineReader& in, std::span<const Target> targets) {
+    return read_free_values(in, targets, false);
 }
 
 }  // namespace rt::text

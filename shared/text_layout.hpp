@@ -150,4 +150,11 @@ inline bool read_free(LineReader& in, std::initializer_list<Target> targets) {
     return read_free(in, std::span<const Target>(targets.begin(), targets.size()));
 }
 
+// The same for reads that simply stop where the file ends: an end of the
+// file inside the read also returns false, with the values before it taken.
+bool read_free_until_end(LineReader& in, std::span<const Target> targets);
+inline bool read_free_until_end(LineReader& in, std::initializer_list<Target> targets) {
+    return read_free_until_end(in, std::span<const Target>(targets.begin(), targets.size()));
+}
+
 }  // namespace rt::text

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "particles/size_file_fixture.hpp"
+#include "shared/layer_database.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -89,6 +90,25 @@ TEST(EndToEnd, RefusedSecondCaseLeavesTheFirstReadable) {
     const auto rows = chain.albedos();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], 0.45);
+}
+
+// A layer of zero depth writes no block but counts in MMAX: the adding then
+// runs a Fourier term that no block has, which must add nothing.
+TEST(EndToEnd, TermThatNoBlockHasAddsNothing) {
+    const std::string haze =
+        "&PFUNCS PLANET='none' NCOEFS=2 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 TAUHG(1)=0.4 WP(1)=0.9 "
+        "G1(1)=0.5 F1(1)=1 ";
+    const Chain with_empty_layer(haze + "WP(2)=0.5 SPABND(3)=-1 GR=0.3 /\n");
+    const Chain without(haze + "SPABND(2)=-1 GR=0.3 /\n");
+    with_empty_layer.expect_both_end_normally();
+    without.expect_both_end_normally();
+    rt::db::Reader db;
+    ASSERT_TRUE(db.open(with_empty_layer.dir.file("TAPE10I.DAT").string()));
+    const rt::db::IntervalRecord iv = db.read_interval(3);
+    EXPECT_EQ(iv.NLAY, 2);
+    EXPECT_EQ(iv.MMAX, 3) << "the zero-depth Rayleigh slot's three terms";
+    EXPECT_EQ(with_empty_layer.dir.read("INTENSI.ALB"), without.dir.read("INTENSI.ALB"));
+    EXPECT_NE(with_empty_layer.dir.read("INTENSI.OUT").find("USING  3 FOURIER TERMS"), std::string::npos);
 }
 
 TEST(EndToEnd, MieLayerOverALambertGround) {

@@ -216,8 +216,11 @@ const Shape shapes[] = {
      "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.2, 0.0}, 14},
     {"an empty slot marked by SPABND < 0 is the ground", "&PFUNCS PLANET='none' TAURAY(1)=0.5 SPABND(2)=-0.5 /",
      {3, 1}, "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.0}, 10},
-    {"an empty slot marked by TAUHG < 0 is the ground", "&PFUNCS PLANET='none' TAURAY(1)=0.5 TAUHG(2)=-0.5 /",
+    {"an empty slot marked by TAUHG = -1 is the ground", "&PFUNCS PLANET='none' TAURAY(1)=0.5 TAUHG(2)=-1 /",
      {3, 1}, "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.0}, 10},
+    {"an empty slot with another negative TAUHG ends the atmosphere",
+     "&PFUNCS PLANET='none' TAURAY(1)=0.5 TAUHG(2)=-0.5 /", {3}, "WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
+     {0.5}, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CaseShapes, ::testing::ValuesIn(shapes));

@@ -127,16 +127,25 @@ TEST(TAUMOL, PlanetNamesAreExactAndCaseSensitive) {
     EXPECT_EQ(TRAY, 0.0);
 }
 
+TEST(TAUMOL, TitanSlotWithoutPressureRangeHasNoGas) {
+    SlotReals DP{};
+    double GASCOL = 7, TRAY = 0;
+    TAUMOL("titan", 1, DP, 0.5, mixing(0.02), GASCOL, TRAY, 0.0);
+    EXPECT_EQ(GASCOL, 0.0);
+    EXPECT_EQ(TRAY, 0.0);
+}
+
 TEST(TAUMOL, StopsInsteadOfComputingWithInfinities) {
     SlotReals DP{};
     DP(2) = 1;
+    DP(3) = -1;
     struct Case {
         const char* planet;
         int L;
         double WAVL;
         const char* message;
     } cases[] = {
-        {"titan", 1, 0.5, "Titan layer 1"},      // PSUM = 0: no logarithm
+        {"titan", 3, 0.5, "Titan layer 3"},      // PSUM = 0: no logarithm
         {"titan", 2, 0.0, "WAVL is not positive"},
         {"SATURN", 2, -0.5, "WAVL is not positive"},
     };

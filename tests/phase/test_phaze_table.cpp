@@ -68,7 +68,8 @@ TEST(PhaseFunctionTable, FourPointInterpolationReproducesACubic) {
             line << "  " << a << "   " << cubic(a) << "\n";
         text += line.str();
     }
-    dir.write("cubic.tab", text);
+    // The file ends after half a pair: reading stops with the complete pairs.
+    dir.write("cubic.tab", text + "190\n");
     rt::text::StringSink console;
     const rt::PhaseTable p = tabulated_layer(dir.file("cubic.tab").string(), console);
     for (int i = 1; i <= rt::NANG; ++i) EXPECT_NEAR(p(i), cubic(grid_angle(i)), 1e-12) << grid_angle(i);

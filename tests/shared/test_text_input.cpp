@@ -371,6 +371,15 @@ TEST(FreeFormRead, EndOfFileBeforeOrAfterTheFirstValue) {
             EXPECT_EQ(e.line(), 1);
         }
     }
+    {
+        // A read that stops where the file ends takes what is there.
+        InputFile short_file("1 2\n");
+        a = b = c = 0;
+        EXPECT_FALSE(rt::text::read_free_until_end(short_file.in(), {&a, &b, &c}));
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, 2);
+        EXPECT_EQ(c, 0);
+    }
 }
 
 TEST(FreeFormRead, MalformedValuesNameFileAndLine) {
