@@ -259,4 +259,174 @@ TEST_F(Doubling, DivergentSeriesReportsAndStopsWithCode16) {
     EXPECT_EQ(console.lines, screen);
 }
 
+
+// ---- Series whose ratio is unreliable although its terms have died out ----
+
+// A reflection that couples only the cosines a and b, written so that the
+// factors C(l) = WT(l)/XMU(l) drop out of its powers:
+//   S(a, a) = eps / C(a), S(b, b) = eps / C(b), S(a, b) = q / sqrt(C(a) C(b)),
+// whose k-th term at (a, b) is f^(k-1) ((eps + q)^k - (eps - q)^k) / 2. For
+// |eps| << q the odd terms go as f^(k-1) q^k and the even ones as
+// f^(k-1) k eps q^(k-1): the ratio W7/W6 = f q^2 / (6 eps) of the off-diagonal
+// element is >= 1 in magnitude while W7/W1 = (f q)^6 is tiny, and the diagonal
+// elements, whose ratio is about 7 f eps, keep the ordinary tail.
+struct CoupledPair {
+    int a, b;
+    double f, eps, q;
+};
+
+void set_coupled_pair(DoublingState& st, const CoupledPair& p) {
+    const double Ca = st.WT(p.a) / st.XMU(p.a), Cb = st.WT(p.b) / st.XMU(p.b);
+    st.S.fill(0.0);
+    st.T.fill(0.0);
+    st.S(p.a, p.a) = p.eps / Ca;
+    st.S(p.b, p.b) = p.eps / Cb;
+    st.S(p.a, p.b) = st.S(p.b, p.a) = p.q / std::sqrt(Ca * Cb);
+}
+
+// The seven terms W[k](x, y), x, y in {a, b}, by products on the 2 x 2 block
+// (every other element of the reflection is 0).
+struct BlockTerms {
+    double W[8][2][2];
+};
+BlockTerms block_terms(const DoublingState& st, const CoupledPair& p) {
+    const int idx[2] = {p.a, p.b};
+    double S[2][2], C[2];
+    for (int x = 0; x < 2; ++x) {
+        C[x] = st.WT(idx[x]) / st.XMU(idx[x]);
+        for (int y = 0; y < 2; ++y) S[x][y] = st.S(idx[x], idx[y]);
+    }
+    BlockTerms t{};
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y) t.W[1][x][y] = S[x][y];
+    for (int k = 2; k <= 7; ++k)
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y)
+                for (int l = 0; l < 2; ++l) t.W[k][x][y] += p.f * t.W[k - 1][x][l] * C[l] * S[l][y];
+    return t;
+}
+
+struct SeriesSums {
+    double QO, QE;
+};
+// Odd and even sums with a geometric tail of ratio r^2, r = W7/W6.
+SeriesSums with_tail(const double (&W)[8]) {
+    const double r = W[7] / W[6], d = 1.0 - r * r;
+    return {W[1] + W[3] + W[5] + W[7] / d, W[2] + W[4] + W[6] + r * W[7] / d};
+}
+// Five terms, with a tail of ratio q^2 (q = W5/W4) only when |q| <= 1e-4.
+SeriesSums cut_after_fifth(const double (&W)[8]) {
+    const double q = W[5] / W[4];
+    const double r2 = (q > 1.0 || std::fabs(q) > 1e-4) ? 0.0 : q;
+    const double d2 = 1.0 - r2 * r2;
+    return {W[1] + W[3] + W[5] / d2, W[2] + W[4] + r2 * W[5] / d2};
+}
+
+// One doubling step of such a layer (T = 0): the new layer is
+//   S(x, y) = S(x, y) + e_x e_y QO(x, y),  T(x, y) = e_x e_y QE(x, y),
+// with the diagonal elements summed with their tail and (a, b) cut after its
+// fifth term, as no tail of ratio >= 1 may be added. The azimuth mean and a
+// second Fourier term (negative elements, W5/W4 < 0) are both covered.
+TEST_F(Doubling, DiedOutSeriesWithRatioAboveOneIsCutAfterTheFifthTerm) {
+    const CoupledPair cases[] = {
+        {3, 8, 0.5, 0.0018, 0.18},
+        {2, 9, 0.25, -0.0036, 0.36},
+    };
+    for (const auto& p : cases) {
+        SCOPED_TRACE("cosines " + std::to_string(p.a) + ", " + std::to_string(p.b));
+        rt::testing::set_quadrature(st);
+        st.MTERM = p.f == 0.5 ? 1 : 2;
+        set_coupled_pair(st, p);
+        const Matrix11 S0 = st.S;
+        const BlockTerms t = block_terms(st, p);
+
+        double Wab[8], Waa[8], Wbb[8];
+        for (int k = 1; k <= 7; ++k) {
+            Wab[k] = t.W[k][0][1];
+            Waa[k] = t.W[k][0][0];
+            Wbb[k] = t.W[k][1][1];
+        }
+        // The fixture is where it should be: at (a, b) a ratio beyond 1 and a
+        // seventh term below 1e-6 of the first (but above 1e-7 of it); on the
+        // diagonal a small ratio.
+        ASSERT_GE(std::fabs(Wab[7] / Wab[6]), 1.0);
+        ASSERT_LE(std::fabs(Wab[7] / Wab[1]), 1e-6);
+        ASSERT_GT(std::fabs(Wab[7] / Wab[1]), 1e-7);
+        ASSERT_LT(std::fabs(Waa[7] / Waa[6]), 0.01);
+        ASSERT_LT(std::fabs(Wbb[7] / Wbb[6]), 0.01);
+
+        st.TAU0 = 0.02;
+        const double ea = std::exp(-0.02 / st.XMU(p.a)), eb = std::exp(-0.02 / st.XMU(p.b));
+        double_to(0.0);
+        EXPECT_EQ(st.TAU0, 0.04) << "one step";
+        EXPECT_TRUE(single_out.lines.empty());
+        EXPECT_TRUE(console.lines.empty());
+
+        const SeriesSums ab = cut_after_fifth(Wab), aa = with_tail(Waa), bb = with_tail(Wbb);
+        const double tol = 1e-13;
+        EXPECT_NEAR(st.S(p.a, p.b), S0(p.a, p.b) + ea * eb * ab.QO, tol * std::fabs(S0(p.a, p.b)));
+        EXPECT_NEAR(st.T(p.a, p.b), ea * eb * ab.QE, tol * std::fabs(ea * eb * ab.QE));
+        EXPECT_NEAR(st.S(p.a, p.a), S0(p.a, p.a) + ea * ea * aa.QO, tol * std::fabs(ea * ea * aa.QO));
+        EXPECT_NEAR(st.T(p.a, p.a), ea * ea * aa.QE, tol * std::fabs(ea * ea * aa.QE));
+        EXPECT_NEAR(st.S(p.b, p.b), S0(p.b, p.b) + eb * eb * bb.QO, tol * std::fabs(eb * eb * bb.QO));
+        EXPECT_NEAR(st.T(p.b, p.b), eb * eb * bb.QE, tol * std::fabs(eb * eb * bb.QE));
+        EXPECT_TRUE(rt::testing::symmetric(st.S));
+        EXPECT_TRUE(rt::testing::symmetric(st.T));
+        for (int i = 1; i <= NMU; ++i)
+            for (int j = 1; j <= NMU; ++j)
+                if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
+                    EXPECT_EQ(st.S(i, j), 0.0);
+                    EXPECT_EQ(st.T(i, j), 0.0);
+                }
+
+        // Summing (a, b) with its tail, or with all seven terms, would give a
+        // visibly different layer: the comparison above tells them apart.
+        const SeriesSums tail = with_tail(Wab);
+        EXPECT_GT(std::fabs(tail.QO - ab.QO), 1e3 * tol * std::fabs(S0(p.a, p.b)));
+        EXPECT_GT(std::fabs(tail.QE - ab.QE), 1e3 * tol * std::fabs(ab.QE));
+        EXPECT_GT(std::fabs(Wab[7]), 1e3 * tol * std::fabs(S0(p.a, p.b)));
+        EXPECT_GT(std::fabs(Wab[6]), 1e3 * tol * std::fabs(ab.QE));
+    }
+}
+
+// The same coupled pair with q = 0.25 (and C = 1 by WT = XMU, so that the
+// terms are the plain powers): W7/W1 = (f q)^6 = 3.8e-6 lies above 1e-6 with
+// a ratio W7/W6 of about 521, so the series of (2, 5) is divergent. The
+// elements before it, (2, 2) among them (ratio 3.5e-5), pass. Terms with
+// eps = 1e-5, f = 1/2:
+//   W1 = q = 0.25,  W2 = 2 f eps q = 2.5e-6,  W3 = f^2 (q^3 + 3 eps^2 q) = 3.90625002e-3,
+//   W4 = f^3 (4 eps q^3 + ...) = 7.8125e-8,  W5 = f^4 (q^5 + ...) = 6.1035157e-5,
+//   W6 = f^5 (6 eps q^5 + ...) = 1.83105470e-9,  W7 = f^6 (q^7 + ...) = 9.5367435e-7.
+TEST_F(Doubling, DiedOutSeriesAboveTheThresholdStopsWithCode16) {
+    st.WT = st.XMU;
+    set_coupled_pair(st, CoupledPair{2, 5, 0.5, 1e-5, 0.25});
+    st.MTERM = 1;
+    st.TAU0 = 0.25;
+    st.TAUEND = 1.0;
+    int IFIRST = 0;
+    try {
+        rt::doubling::DOUBL(st, IFIRST, reports);
+        FAIL() << "the series was summed";
+    } catch (const rt::Stop& stop) {
+        EXPECT_EQ(stop.status(), 16);
+        EXPECT_STREQ(stop.what(), "16");
+    }
+    const std::vector<std::string> report = {
+        "",
+        "           2   5      0.250000E+00",
+        "              0.25000E+00    0.25000E-05    0.39063E-02    0.78125E-07    0.61035E-04    0.18311E-08"
+        "    0.95367E-06",
+        "",
+        "",
+    };
+    EXPECT_EQ(single_out.lines, report);
+    const std::vector<std::string> screen = {
+        " Program stopped by divergent series in DOUBL:",
+        " I =  2  J =  5  TAU =     0.25000    ",
+        "     0.25000E+00    0.25000E-05    0.39063E-02    0.78125E-07    0.61035E-04",
+        "     0.18311E-08    0.95367E-06",
+    };
+    EXPECT_EQ(console.lines, screen);
+}
+
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(LayerDoubling, SingleScatteringOfATruncatedLayerUsesScaledAlbedoAndTrueDe
     };
     const Case cases[] = {
         {"isotropic table of 0.8", rt::testing::isotropic(0.8), 0.2, 0.9, 0.7, 1},
-        {"haze lacking a tenth", rt::testing::henyey_greenstein_table(0.75, 0.9), 0.1, 0.97, 3.0, 4},
+        {"haze lacking a tenth", rt::testing::henyey_greenstein_table(0.75, 0.9), 0.1, 0.8, 3.0, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
@@ -147,6 +148,73 @@ TEST_F(Fourier, CoarseGridAgreesWithTheFineGridToSimpsonAccuracy) {
         EXPECT_NEAR(PT(m), PTF(m), 1e-4 * std::fabs(PTF(1)));
     }
     EXPECT_EQ(PR(4), 0.0);
+}
+
+
+// The first three coefficients by Simpson's rule on NSTEP + 1 equally spaced
+// azimuths over 0 .. pi, written out here from the definition
+//   PR(1) = (1/pi) int P dphi,  PR(m) = (2/pi) int P cos((m - 1) phi) dphi,
+// with cos(Theta) = -+ mu_a mu_b + sin_a sin_b cos(phi) and the phase function
+// read through the same four-point stencil as FOURIER.
+struct ThreeTerms {
+    double R[4], T[4];
+};
+ThreeTerms simpson_three_terms(const rt::PhaseTable& P, const rt::phase::AngularTables& tables, double ma,
+                               double mb, int NSTEP) {
+    const double h = PI / NSTEP;
+    const double C = ma * mb, s = std::sqrt(1 - mb * mb) * std::sqrt(1 - ma * ma);
+    ThreeTerms sum{};
+    for (int l = 0; l <= NSTEP; ++l) {
+        const double w = (l == 0 || l == NSTEP) ? 1.0 : (l % 2 == 0 ? 2.0 : 4.0);
+        const double phi = l * h;
+        const double pr = rt::phase::interpolate_phase(P, tables, std::acos(std::clamp(-C + s * std::cos(phi), -1.0, 1.0)));
+        const double pt = rt::phase::interpolate_phase(P, tables, std::acos(std::clamp(C + s * std::cos(phi), -1.0, 1.0)));
+        for (int m = 1; m <= 3; ++m) {
+            sum.R[m] += w * pr * std::cos((m - 1) * phi);
+            sum.T[m] += w * pt * std::cos((m - 1) * phi);
+        }
+    }
+    for (int m = 1; m <= 3; ++m) {
+        const double norm = (m == 1 ? 1.0 : 2.0) / PI * h / 3.0;
+        sum.R[m] *= norm;
+        sum.T[m] *= norm;
+    }
+    return sum;
+}
+
+// Exactly three terms (a layer without particles) take the coarse grid of
+// 129 azimuths (step pi/128); every other number of terms the fine grid of
+// 513 (step pi/512). Under a sharp forward peak the two grids differ by far
+// more than the agreement asked for here, so a wrong grid for any NCOEF fails.
+TEST_F(Fourier, ThreeTermsUseTheCoarseGridAndOtherCountsTheFineGrid) {
+    const auto P = rt::testing::henyey_greenstein_table(0.95);
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+        const double ma = XMU(p[0]), mb = XMU(p[1]);
+        const ThreeTerms coarse = simpson_three_terms(P, tables, ma, mb, 128);
+        const ThreeTerms fine = simpson_three_terms(P, tables, ma, mb, 512);
+        const double scale = std::max(std::fabs(fine.R[1]), std::fabs(fine.T[1]));
+        for (int ncoef : {1, 2, 3, 4, 5, 256}) {
+            SCOPED_TRACE("NCOEF " + std::to_string(ncoef));
+            const ThreeTerms& want = ncoef == 3 ? coarse : fine;
+            FOURIER(ncoef, ma, mb, P, tables, PR, PT);
+            for (int m = 1; m <= std::min(ncoef, 3); ++m) {
+                EXPECT_NEAR(PR(m), want.R[m], 1e-12 * scale) << "term " << m;
+                EXPECT_NEAR(PT(m), want.T[m], 1e-12 * scale) << "term " << m;
+            }
+        }
+    }
+    // Equal cosines: the transmission geometry runs through the forward peak
+    // at phi = 0, where the coarse grid misses the peak's shape.
+    const ThreeTerms coarse = simpson_three_terms(P, tables, XMU(6), XMU(6), 128);
+    const ThreeTerms fine = simpson_three_terms(P, tables, XMU(6), XMU(6), 512);
+    FourierTerms PR3, PT3;
+    FOURIER(3, XMU(6), XMU(6), P, tables, PR3, PT3);
+    FOURIER(4, XMU(6), XMU(6), P, tables, PR, PT);
+    for (int m = 1; m <= 3; ++m) {
+        EXPECT_GT(std::fabs(coarse.T[m] - fine.T[m]), 1e-4 * fine.T[1]) << "term " << m;
+        EXPECT_GT(std::fabs(PT3(m) - PT(m)), 1e-4 * PT(1)) << "term " << m;
+    }
 }
 
 }  // namespace

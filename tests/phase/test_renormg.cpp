@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
@@ -112,6 +115,120 @@ TEST_F(MeanPhaseMatrices, NoTransmissionForOneCosineFailsWithStopCode100) {
     EXPECT_EQ(single_out.lines[2], "");
     for (int i = 1; i <= 11; ++i)
         for (int j = 1; j <= 11; ++j) EXPECT_TRUE(std::isfinite(RF(i, j)));
+}
+
+
+// ---- The limit of 100 updates ----
+
+// Cosines a and b (with equal weights) scatter half of their light into the reflection geometry
+// (A = 1/2) and the other half into the transmission geometry, 90 % of it into
+// each other's direction (T(a, b)) and 10 % into their own (T(a, a), T(b, b));
+// every other cosine is already balanced. The transmitted parts start at
+// B(a) = (1 + delta)/2, B(b) = (1 - delta)/2. Scaling column i by c(i) shares
+// each correction between a and b, so the imbalance shrinks by only about
+// 1 - 0.1 = 0.9 per update: from delta = 0.02 or so, the budget closes to 1e-6
+// after about a hundred updates.
+struct SlowPair {
+    static constexpr int a = 4, b = 8;  // mirror points: WT(4) = WT(8)
+    static void set(const rt::Cosines& WT, double delta, Matrix11& S, Matrix11& T) {
+        S.fill(0.0);
+        T.fill(0.0);
+        for (int i = 1; i <= 11; ++i) {
+            S(i, i) = 2.0 * 0.5 / WT(i);
+            T(i, i) = 2.0 * 0.5 / WT(i);
+        }
+        T(a, b) = T(b, a) = 2.0 * 0.9 * 0.5 / WT(b);
+        T(a, a) = 2.0 * (0.5 * (1.0 + delta) - 0.5 * WT(b) * T(b, a)) / WT(a);
+        T(b, b) = 2.0 * (0.5 * (1.0 - delta) - 0.5 * WT(a) * T(a, b)) / WT(b);
+    }
+};
+
+// max_i |1 - A(i) - B(i)| before the first update and after each of the next
+// `updates`, from the fixed-point map written out here: for a symmetric RF
+// the update RF(j, i) = c(j) RF(i, j) + c(i) RF(j, i) scales each factor by
+// c(i) + c(j), c(i) = (1 - A(i)) / (2 B(i)).
+std::vector<double> budget_residuals(const rt::Cosines& WT, const Matrix11& S, const Matrix11& T, int updates) {
+    double A[12] = {}, B[12] = {}, c[12] = {};
+    Matrix11 RF;
+    RF.fill(1.0);
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 11; ++j) A[i] += 0.5 * WT(j) * S(j, i);
+    auto transmitted = [&] {
+        for (int i = 1; i <= 11; ++i) {
+            B[i] = 0.0;
+            for (int j = 1; j <= 11; ++j) B[i] += 0.5 * RF(j, i) * WT(j) * T(j, i);
+        }
+    };
+    auto residual = [&] {
+        double worst = 0.0;
+        for (int i = 1; i <= 11; ++i) worst = std::max(worst, std::fabs(1.0 - A[i] - B[i]));
+        return worst;
+    };
+    transmitted();
+    std::vector<double> res = {residual()};
+    for (int n = 1; n <= updates; ++n) {
+        for (int i = 1; i <= 11; ++i) c[i] = 0.5 * (1.0 - A[i]) / B[i];
+        for (int i = 1; i <= 11; ++i)
+            for (int j = 1; j <= 11; ++j) RF(i, j) *= c[i] + c[j];
+        transmitted();
+        res.push_back(residual());
+    }
+    return res;
+}
+
+// The imbalance delta for which the budget closes at exactly the n-th update:
+// by bisection, the residuals after updates n - 1 and n straddle 1e-6
+// symmetrically (their geometric mean is 1e-6).
+double delta_closing_at(const rt::Cosines& WT, int n) {
+    double lo = 1e-4, hi = 0.05;
+    Matrix11 S, T;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        SlowPair::set(WT, mid, S, T);
+        const auto res = budget_residuals(WT, S, T, n);
+        (res[n - 1] * res[n] > 1e-12 ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// A budget that closes at the 100th update is accepted with ITER = 100; one
+// that needs a 101st update fails, although that update would close it.
+TEST_F(MeanPhaseMatrices, ConvergenceAtTheHundredthUpdateIsAcceptedAndAtTheNextIsNot) {
+    for (int n : {100, 101}) {
+        SCOPED_TRACE("closes at update " + std::to_string(n));
+        const double delta = delta_closing_at(WT, n);
+        SlowPair::set(WT, delta, S, T);
+        const auto res = budget_residuals(WT, S, T, n);
+        ASSERT_GT(res[n - 1], 1.02e-6) << "delta " << delta;
+        ASSERT_LT(res[n], 0.98e-6) << "delta " << delta;
+
+        single_out.lines.clear();
+        ITER = -1;
+        const Matrix11 T0 = T;
+        if (n == 100) {
+            RENORMG(11, XMU, WT, S, T, 1.0, RF, ITER, single_out);
+            EXPECT_EQ(ITER, 100);
+            EXPECT_TRUE(single_out.lines.empty());
+            for (int i = 1; i <= 11; ++i) EXPECT_NEAR(budget(i), 1.0, 1e-6) << "cosine " << i;
+            EXPECT_GT(std::fabs(RF(SlowPair::a, SlowPair::a) - 1.0), 1e-3) << "the factors did change";
+            rt::phase::report_renormalization(RF, ITER, single_out);
+            ASSERT_EQ(single_out.lines.size(), 1u);
+            const std::string& line = single_out.lines[0];
+            EXPECT_EQ(line.rfind(" THE RENORMALIZATION FACTORS LIE BETWEEN ", 0), 0u) << line;
+            EXPECT_TRUE(line.ends_with(".   100ITERATIONS WERE REQUIRED.")) << line;
+        } else {
+            try {
+                RENORMG(11, XMU, WT, S, T, 1.0, RF, ITER, single_out);
+                FAIL() << "the renormalisation converged with ITER = " << ITER;
+            } catch (const rt::Stop& stop) {
+                EXPECT_EQ(stop.status(), 100);
+            }
+            const std::vector<std::string> lines = {"", "          RENORMALIZATION FAILS TO CONVERGE AFTER 100", ""};
+            EXPECT_EQ(single_out.lines, lines);
+        }
+        for (int i = 1; i <= 11; ++i)
+            for (int j = 1; j <= 11; ++j) ASSERT_EQ(T(i, j), T0(i, j)) << "1 - F = 1 leaves T as it is";
+    }
 }
 
 }  // namespace
