@@ -242,6 +242,10 @@ TEST_F(LayerDoubling, AbsorbingLayerWritesZeroMatricesForAnyPhaseFunction) {
     zeros.fill(0.0);
     run(zeros, 0.0, 4, 0.8);
     EXPECT_EQ(writer.NREC, 4 + 4 + 1);
+    // Nothing is renormalised: the report shows factors of 1 after no iteration.
+    EXPECT_EQ(single_out.lines,
+              (std::vector<std::string>{"0", " THE RENORMALIZATION FACTORS LIE BETWEEN  1.000000 AND  1.000000.     "
+                                             "0ITERATIONS WERE REQUIRED."}));
     for (const auto& t : terms()) {
         EXPECT_EQ(t.W, 0.0);
         EXPECT_EQ(t.TAU, 0.8);
