@@ -23,6 +23,18 @@ struct Doubling : ::testing::Test {
 
     Doubling() { rt::testing::set_quadrature(st); }
 
+    // One doubling that must end in the divergent-series stop.
+    void expect_stop_16() {
+        int IFIRST = 0;
+        try {
+            rt::doubling::DOUBL(st, IFIRST, reports);
+            FAIL() << "the series was summed";
+        } catch (const rt::Stop& stop) {
+            EXPECT_EQ(stop.status(), 16);
+            EXPECT_STREQ(stop.what(), "16");
+        }
+    }
+
     // Starting layer of first plus FAC times second order at thickness tau0,
     // from the phase matrices in S and T.
     void start(double w, double tau0, double FAC) {
@@ -233,14 +245,7 @@ TEST_F(Doubling, DivergentSeriesReportsAndStopsWithCode16) {
     st.T.fill(0.0);
     st.TAU0 = 0.5;
     st.TAUEND = 1.0;
-    int IFIRST = 0;
-    try {
-        rt::doubling::DOUBL(st, IFIRST, reports);
-        FAIL() << "the series was summed";
-    } catch (const rt::Stop& stop) {
-        EXPECT_EQ(stop.status(), 16);
-        EXPECT_STREQ(stop.what(), "16");
-    }
+    expect_stop_16();
     const std::vector<std::string> report = {
         "",
         "           1   1      0.500000E+00",
@@ -403,14 +408,7 @@ TEST_F(Doubling, DiedOutSeriesAboveTheThresholdStopsWithCode16) {
     st.MTERM = 1;
     st.TAU0 = 0.25;
     st.TAUEND = 1.0;
-    int IFIRST = 0;
-    try {
-        rt::doubling::DOUBL(st, IFIRST, reports);
-        FAIL() << "the series was summed";
-    } catch (const rt::Stop& stop) {
-        EXPECT_EQ(stop.status(), 16);
-        EXPECT_STREQ(stop.what(), "16");
-    }
+    expect_stop_16();
     const std::vector<std::string> report = {
         "",
         "           2   5      0.250000E+00",
