@@ -80,15 +80,73 @@ TEST(SingleScattering, LambertGroundSeenThroughTheLayersAbove) {
     EXPECT_EQ(rt::sky::SSS(mu, mu0, 10.0, s.cs, s.tab.ANGR, s.lambert, 2, 2), 0.0);
 }
 
-TEST(SingleScattering, HapkeGroundOfConservativeGrains) {
-    // GR = 1 makes gamma = 0 and H(x) = 1 + 2x; with a phase function of 1
-    // the ground term is mu0 mu / (mu0 + mu) H(mu) H(mu0).
+// Cubic phase functions of the scattering angle (radians): the four-point
+// Lagrange interpolation of PINTER reproduces them to rounding, so the sums
+// can be checked against closed forms at any angle.
+double upper_phase(double theta) { return 1.8 - 0.6 * theta + 0.05 * theta * theta; }
+double ground_phase(double theta) { return 0.5 + 0.1 * theta + 0.08 * theta * theta * theta; }
+
+// Hapke's reflectance of the ground in the form the sums use, with his
+// closed approximation H(x) = (1 + 2x) / (1 + gamma x), gamma = 2 sqrt(1 - w),
+// evaluated with the scattering angle of the backscattering geometry.
+double hapke_ground_term(double mu, double mu0, double phi_deg, double w) {
+    const double gamma = 2.0 * std::sqrt(1.0 - w);
+    auto H = [gamma](double x) { return (1.0 + 2.0 * x) / (1.0 + gamma * x); };
+    const double theta = std::acos(std::cos(phi_deg / DEG) * std::sqrt(1.0 - mu0 * mu0) * std::sqrt(1.0 - mu * mu) -
+                                   mu * mu0);
+    return w * mu0 * mu / (mu0 + mu) * (H(mu) * H(mu0) + ground_phase(theta) - 1.0);
+}
+
+TEST(SingleScattering, HapkeGroundUnderAnAtmosphericBlock) {
+    // A scattering block over a Hapke ground, each with its own phase
+    // function: at the ground level only the ground scatters, lit through
+    // the block; at the top the block's own single scattering is added and
+    // the ground is seen through the block both ways. An albedo below 1
+    // makes gamma non-zero, and the ground's phase function differs from 1
+    // and from the block's, so the H functions, the phase-function term and
+    // the block the ground's phase function is read from all show.
+    const double tau = 0.4, omega = 0.7;
+    const rt::db::HapkeRecord hapke{0.5, 0.2, 0.3, 0.1};
+    for (double w : {0.6, 1.0}) {
+        Atmosphere s;
+        s.blocks({tau, 0.0}, omega, w);
+        for (int k = 1; k <= rt::NANG; ++k) {
+            s.cs.PL(k, 1) = upper_phase(s.tab.ANGR(k));
+            s.cs.PL(k, 2) = ground_phase(s.tab.ANGR(k));
+        }
+        for (double mu : {0.15, s.q.XMU(6), 0.9})
+            for (double mu0 : {0.3, 0.75})
+                for (double phi : {0.0, 65.0, 180.0}) {
+                    const double ground = hapke_ground_term(mu, mu0, phi, w);
+                    EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, hapke, 2, 2),
+                                ground * std::exp(-tau / mu0), 1e-13 * std::fabs(ground))
+                        << "w " << w << " mu " << mu << " mu0 " << mu0 << " phi " << phi;
+                    const double a = 1.0 / mu0 + 1.0 / mu;
+                    const double theta = std::acos(std::cos(phi / DEG) * std::sqrt(1.0 - mu0 * mu0) *
+                                                       std::sqrt(1.0 - mu * mu) -
+                                                   mu * mu0);
+                    const double top = upper_phase(theta) * (1.0 - std::exp(-tau * a)) * omega / a +
+                                       ground * std::exp(-tau / mu0 - tau / mu);
+                    EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, hapke, 1, 2), top, 1e-13 * top)
+                        << "w " << w << " mu " << mu << " mu0 " << mu0 << " phi " << phi;
+                }
+    }
+}
+
+TEST(SingleScattering, AnyHapkeParameterMakesTheGroundAHapkeGround) {
+    // Only a ground with all four parameters exactly 0 is a Lambert
+    // reflector (4 GR mu mu0); a single non-zero parameter selects Hapke.
+    const double w = 0.6, mu = 0.35, mu0 = 0.8, phi = 120.0;
     Atmosphere s;
-    s.blocks({0.0}, 0.0, 1.0);
-    rt::db::HapkeRecord hapke{0.5, 0.2, 0.3, 0.1};
-    const double mu = 0.3, mu0 = 0.6;
-    EXPECT_NEAR(rt::sky::SSS(mu, mu0, 30.0, s.cs, s.tab.ANGR, hapke, 1, 1),
-                mu0 * mu / (mu0 + mu) * (1.0 + 2.0 * mu) * (1.0 + 2.0 * mu0), 1e-14);
+    s.blocks({0.0}, 0.0, w);
+    for (int k = 1; k <= rt::NANG; ++k) s.cs.PL(k, 1) = ground_phase(s.tab.ANGR(k));
+    const double hapke_term = hapke_ground_term(mu, mu0, phi, w);
+    ASSERT_GT(std::fabs(hapke_term - 4.0 * w * mu * mu0), 0.1);
+    const rt::db::HapkeRecord grounds[] = {{0.5, 0, 0, 0}, {0, 0.2, 0, 0}, {0, 0, 0.3, 0}, {0, 0, 0, 0.1}};
+    for (const rt::db::HapkeRecord& hapke : grounds)
+        EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, hapke, 1, 1), hapke_term, 1e-13)
+            << hapke.HAPKE_B0 << " " << hapke.HAPKE_B << " " << hapke.HAPKE_C << " " << hapke.HAPKE_H;
+    EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, s.lambert, 1, 1), 4.0 * w * mu * mu0, 1e-15);
 }
 
 TEST(SingleScattering, SstIsZeroAtTheTop) {

@@ -277,6 +277,93 @@ TEST(SkyaddBands, EveryLevelStartsTheNextBandCleared) {
     for (std::size_t I = 0; I < 3; ++I) EXPECT_EQ(with_band_before[I].text, by_itself[I].text);
 }
 
+// A Lambert ground with `terms` Fourier terms: the azimuth mean r and cosine
+// terms of a tenth of it without a single-scattering part.
+Block ground_of_terms(double r, int terms) {
+    const rt::sky::Quadrature q = standard_quadrature();
+    Block g = lambert_block(r);
+    for (int m = 2; m <= terms; ++m) {
+        rt::db::TermRecord t;
+        t.S = lambert(0.1 * r, q.XMU);
+        g.terms.push_back(t);
+    }
+    return g;
+}
+
+TEST(SkyaddBands, ABandIsReportedInTheShapeOfItsLastCase) {
+    // Band 0.5: a case of 3 levels and 1 term, then one of 2 levels and 3
+    // terms. Band 0.7: one case of 4 levels and 2 terms, whose head has been
+    // read when the first band is reported. The first report has the last
+    // case's 2 levels, its 3 terms and its optical depths; the second the
+    // 4 levels and 2 terms of its own case, reported at the end record.
+    Case first;
+    first.GR = 0.4;
+    first.blocks = {isotropic_block(0.3, 0.9), isotropic_block(0.5, 0.8), lambert_block(0.4)};
+    Case last;
+    last.GR = 0.4;
+    last.blocks = {isotropic_block(0.2, 0.9), ground_of_terms(0.4, 3)};
+    Case next;
+    next.WAVLMIN = 0.7;
+    next.WAVLMAX = 0.8;
+    next.GR = 0.3;
+    next.blocks = {isotropic_block(0.1, 0.5), isotropic_block(0.25, 0.5), isotropic_block(0.4, 0.5),
+                   ground_of_terms(0.3, 2)};
+
+    ScratchDir dir;
+    write_inputs(dir, 60.0);
+    const auto r = run(dir, {first, last, next});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto out = dir.lines("INTENSI.OUT");
+    const int second_band = find_line(out, " BEGINNING WAVELENGTH INTERVAL  0.7000000 TO  0.8000000");
+    const int first_report = find_prefix(out, " PHASE INTEGRAL =");
+    ASSERT_GE(first_report, 0);
+    ASSERT_GT(second_band, first_report) << "the first band is reported before the next case begins";
+    const int second_report = find_prefix(out, " PHASE INTEGRAL =", second_band);
+    ASSERT_GT(second_report, second_band);
+
+    // Flux tables: rows of levels 1 .. NLEV, the last one without the W and
+    // TAU columns, "(1X, I5, F10.3, F11.4, 1P, 4E12.5)" = 75 columns.
+    const auto band1 = flux_table(out, 0);
+    ASSERT_EQ(band1.size(), 2u);
+    EXPECT_EQ(band1[0].level, 1);
+    EXPECT_EQ(band1[1].level, 2);
+    EXPECT_EQ(band1[0].text.size(), 75u + 24u + 9u + 10u);
+    EXPECT_EQ(band1[1].text.size(), 75u);
+    EXPECT_EQ(band1[1].text.substr(0, 16), "     2   298.000");
+    const auto band2 = flux_table(out, 1);
+    ASSERT_EQ(band2.size(), 4u);
+    EXPECT_EQ(band2[2].text.size(), 75u + 24u + 9u + 10u);
+    EXPECT_EQ(band2[3].text.substr(0, 16), "     4   200.000");
+    EXPECT_EQ(band2[3].text.size(), 75u);
+
+    // Intensity headers: MMAX, the level and TAUC(I) of the band's last case.
+    struct Header {
+        int from, to;
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const std::string zenith = "     SOLAR ZENITH ANGLE = 60.0000";
+    const Header headers[] = {
+        {first_report, second_band,
+         {{"  3 FOURIER TERMS AT LEVEL  1", "    0.0000"}, {"  3 FOURIER TERMS AT LEVEL  2", "    0.2000"}}},
+        {second_report, static_cast<int>(out.size()),
+         {{"  2 FOURIER TERMS AT LEVEL  1", "    0.0000"},
+          {"  2 FOURIER TERMS AT LEVEL  2", "    0.1000"},
+          {"  2 FOURIER TERMS AT LEVEL  3", "    0.3500"},
+          {"  2 FOURIER TERMS AT LEVEL  4", "    0.7500"}}},
+    };
+    for (const Header& h : headers) {
+        std::vector<int> at;
+        for (int i = h.from; i < h.to; ++i)
+            if (out[static_cast<std::size_t>(i)].rfind("         INTENSITIES", 0) == 0) at.push_back(i);
+        ASSERT_EQ(at.size(), h.lines.size()) << "one table per level of the band's last case";
+        for (std::size_t n = 0; n < at.size(); ++n) {
+            const auto line = static_cast<std::size_t>(at[n]);
+            EXPECT_EQ(out[line], "         INTENSITIES (WATTS/SQ.M./STERADIAN) USING" + h.lines[n].first);
+            EXPECT_EQ(out[line + 1], "          OPTICAL DEPTH = " + h.lines[n].second + zenith);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Energy: a conservative atmosphere loses no light.
 
