@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "case_file_helpers.hpp"
@@ -56,6 +58,8 @@ struct SyntaxCase {
     const char* text;
     std::function<void(const CaseVariables&)> check;
 };
+
+std::ostream& operator<<(std::ostream& o, const SyntaxCase& c) { return o << c.what; }
 
 class CaseFileSyntax : public ::testing::TestWithParam<SyntaxCase> {};
 
@@ -240,6 +244,8 @@ struct BadCase {
     long line;
     const char* message;  // a part of the message
 };
+
+std::ostream& operator<<(std::ostream& o, const BadCase& c) { return o << c.what; }
 
 class BadCaseFile : public ::testing::TestWithParam<BadCase> {};
 

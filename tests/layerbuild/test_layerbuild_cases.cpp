@@ -2,6 +2,8 @@
 // these runs go through the doubling engine and the Lambert surface.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -180,6 +182,8 @@ struct Shape {
     std::vector<double> block_tau;   // TAU of each block's first term record
     std::size_t records;
 };
+
+std::ostream& operator<<(std::ostream& o, const Shape& s) { return o << s.what; }
 
 class CaseShapes : public ::testing::TestWithParam<Shape> {};
 

@@ -3,6 +3,8 @@
 // model guarantees and against the Lorenz-Mie monomer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -141,6 +143,8 @@ TEST_F(AggregateTest, FourMonomersAreTwoDoublings) {
 struct Extrapolation {
     int NMON, ND;
 };
+
+std::ostream& operator<<(std::ostream& o, const Extrapolation& e) { return o << "NMON " << e.NMON; }
 
 class ExtrapolatedCount : public AggregateTest, public ::testing::WithParamInterface<Extrapolation> {};
 

@@ -5,6 +5,8 @@
 // the model stops where it cannot hold.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +19,13 @@
 #include "shared/stop.hpp"
 
 namespace rt::particles {
+
+// Names the population in the test list; it stands in the namespace of the
+// type, where the test framework looks for it.
+void PrintTo(const ParticleInputs& in, std::ostream* o) {
+    *o << "A " << in.A << ", B " << in.B << ", m " << in.AMU1 << " - " << in.AMU2 << "i, XLARGE " << in.XLARGE;
+}
+
 namespace {
 
 ParticleInputs population(double A, double B, double AMU1, double AMU2, double XLARGE, double RSURFACE, double G,
