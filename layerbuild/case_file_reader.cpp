@@ -343,7 +343,9 @@ private:
 CaseFileReader::CaseFileReader(std::istream& in, std::string file_name) : in_(in), name_(std::move(file_name)) {}
 
 bool CaseFileReader::next_line() {
-    if (at_end_ || !std::getline(in_, line_)) {
+    if (!at_end_ && !std::getline(in_, line_) && (in_.bad() || !in_.eof()))
+        throw InputError(name_, line_no_ + 1, "the file cannot be read");
+    if (at_end_ || !in_) {
         at_end_ = true;
         line_.clear();
         pos_ = 0;

@@ -1,5 +1,6 @@
 #include "layerbuild/layer_assembly.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "layerbuild/taumol.hpp"
@@ -154,12 +155,28 @@ double total_depth(const LayerOptics& o) {
     return o.c.TRAY + o.c.THG + o.c.TPART + o.TABS + o.c.TTAB + o.c.TAGG;
 }
 
+// Values so large or small that the optics overflow (a huge optical depth, a
+// wavelength far outside any band) would carry infinities and NaN into the
+// reports and records: the run stops and names the layer.
+void check_finite(int L, const LayerOptics& o, double TSCA) {
+    const double values[] = {o.c.TRAY, o.c.TPART, o.c.TAGG, o.c.THG, o.c.TTAB, o.TABS, o.TTOT, TSCA};
+    for (double x : values)
+        if (!std::isfinite(x))
+            throw stop_message(" Layer " + std::to_string(L) + ": its optical depths are not finite (Rayleigh " +
+                               std::to_string(o.c.TRAY) + ", particles " + std::to_string(o.c.TPART) +
+                               ", aggregates " + std::to_string(o.c.TAGG) + ", haze " + std::to_string(o.c.THG) +
+                               ", tabulated " + std::to_string(o.c.TTAB) + ", absorption " + std::to_string(o.TABS) +
+                               "). Run aborted.");
+}
+
 void form_totals(LayerRun& run, int L, LayerOptics& o) {
     const double WPART = run.layer.WPART;
     o.TTOT = total_depth(o);
     o.TSCA = 0;
+    check_finite(L, o, 0.0);
     if (o.TTOT == 0) return;
     o.TSCA = o.c.TPART * WPART + o.c.THG * o.c.WHG + o.c.TRAY + o.c.TTAB * o.c.WTB + o.c.TAGG * o.c.WAGGL;
+    check_finite(L, o, o.TSCA);
     // A purely absorbing layer scatters nothing, so nothing of it is Rayleigh.
     run.tables.FG(L) = o.TSCA != 0 ? o.c.TRAY / o.TSCA : 0.0;
     run.tables.TAUL(L) = o.TTOT;

@@ -51,12 +51,6 @@ void titan(int L, const SlotReals& DP, double WAVL, double f, double& GASCOL, do
     const double sCH4 = sigma_CH4(WAVL);
     const double sN2 = sigma_N2(WAVL);
     if (TRAY == 0) {
-        if (DP(L) == 0) {
-            // No pressure range, no gas: the column between equal pressures.
-            GASCOL = 0;
-            TRAY = 0;
-            return;
-        }
         double PTOP = 0;  // pressure summed down to the top of the layer
         for (int l = 1; l < L; ++l) PTOP += DP(l);
         const double PSUM = PTOP + DP(L);
@@ -112,6 +106,11 @@ void TAUMOL(std::string_view PLANET, int L, const SlotReals& DP, double WAVL, co
             double& GASCOL, double& TRAY, double XLAT) {
     const Planet planet = planet_of(PLANET);
     if (planet == Planet::none) return;
+    // A Titan slot without pressure range has no gas at any wavelength.
+    if (planet == Planet::titan && TRAY == 0 && DP(L) == 0) {
+        GASCOL = 0;
+        return;
+    }
     if (WAVL <= 0)
         throw stop_message(" Layer " + std::to_string(L) +
                            ": the molecular model needs the wavelength, but WAVL is not positive (WAVL = " +

@@ -22,9 +22,6 @@ std::string file_name_of(const std::string& PHTAB) {
 
 text::LineReader open_table_file(const std::string& PHTAB, text::Sink& console) {
     const std::string name = file_name_of(PHTAB);
-    if (name.empty())
-        throw stop_message(" A layer has a tabulated phase-function component (TAUTAB, WTAB) but PHASETAB names "
-                           "no file.");
     int error = 0;
     std::optional<text::LineReader> in = text::LineReader::try_open(name, &error);
     if (in) return std::move(*in);

@@ -23,6 +23,9 @@ void check_hapke_ground(double w, const HapkeParameters& p) {
     if (!(w >= 0.0 && w <= 1.0))
         throw stop_message(" The Hapke ground needs a single-scattering albedo GR from 0 to 1; GR = " +
                            std::to_string(w));
+    if (!(std::fabs(p.B) < 1.0))
+        throw stop_message(" The Hapke lobes need an asymmetry HAPKE_B between -1 and 1 (both excluded); HAPKE_B = " +
+                           std::to_string(p.B));
     if (p.B0 != 0.0 && !(p.H >= 0.0))
         throw stop_message(" The Hapke opposition surge needs a width HAPKE_H of 0 or more; HAPKE_H = " +
                            std::to_string(p.H));

@@ -3,6 +3,8 @@
 // blanks), of 0 "   0.00    ", of 1 "   1.00    ".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,14 @@ TEST(LayerbuildRun, CaseFileWithoutGroup) {
     EXPECT_EQ(run.dir.read("tape10_rec_nos"), "   1  end of run\r\n");
     EXPECT_EQ(run.dir.read("SINGLE.OUT"), "");
     EXPECT_EQ(run.dir.read("TAU&W.wpd"), "");
+}
+
+TEST(LayerbuildRun, UnreadableCaseFileIsReported) {
+    rt::testing::ScratchDir dir;
+    std::filesystem::create_directory(dir.file("namlist.int"));
+    const auto result = dir.run(SKYRT_LAYERBUILD);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.console, "namlist.int, line 1: the file cannot be read")) << result.console;
 }
 
 TEST(LayerbuildRun, MissingCaseFileWithoutTerminalStops) {
@@ -115,6 +125,12 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
         {"31 layers and a ground: more blocks than can be added up",
          "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=31*0.1 SPABND(32)=-1 /", "32 layer blocks"},
         {"nothing to add up", "&PFUNCS PLANET='none' WAVL=0.5 WP(1)=0.5 /", "no layer of positive optical depth"},
+        {"optical depths that overflow", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY(1)=1e308 TAUHG(1)=1e308 /",
+         "Layer 1: its optical depths are not finite"},
+        {"a wavelength far outside any band", "&PFUNCS PLANET='SATURN' WAVL=1e-80 DELTAP(1)=1 /",
+         "Layer 1: its optical depths are not finite"},
+        {"Hapke lobes of asymmetry 1", "&PFUNCS PLANET='none' WAVL=0.5 SPABND(1)=-1 GR=0.5 HAPKE_B=1 HAPKE_C=0.5 /",
+         "HAPKE_B = 1"},
         {"Titan with a negative pressure thickness", "&PFUNCS PLANET='titan' WAVL=0.5 DELTAP=-5 TAUHG=0.1 /",
          "Titan layer 1"},
         {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' DELTAP=1 /", "WAVL is not positive"},

@@ -130,7 +130,8 @@ TEST(TAUMOL, PlanetNamesAreExactAndCaseSensitive) {
 TEST(TAUMOL, TitanSlotWithoutPressureRangeHasNoGas) {
     SlotReals DP{};
     double GASCOL = 7, TRAY = 0;
-    TAUMOL("titan", 1, DP, 0.5, mixing(0.02), GASCOL, TRAY, 0.0);
+    // Nor does it need the wavelength (a ground-only case may leave WAVL at 0).
+    TAUMOL("titan", 1, DP, 0.0, mixing(0.02), GASCOL, TRAY, 0.0);
     EXPECT_EQ(GASCOL, 0.0);
     EXPECT_EQ(TRAY, 0.0);
 }

@@ -95,13 +95,13 @@ TEST(PHAZE, HazeWithF1OneAndG1ZeroIsIsotropic) {
 TEST(PHAZE, F1ZeroLeavesOnlyTheSecondHenyeyGreensteinTerm) {
     CurrentLayer layer;
     layer.F1L = 0;
-    layer.G1L = 0.99;  // carries no weight
+    layer.G1L = 1.0;  // carries no weight, though its own formula is 0/0 forward
     layer.G2L = -0.4;
     Components c;
     c.THG = 1;
     c.WHG = 1;
     compose(1, c, layer);
-    for (int i = 1; i <= rt::NANG; i += 10)
+    for (int i = 1; i <= rt::NANG; ++i)
         EXPECT_DOUBLE_EQ(layer.PFUNC(i), hg(-0.4, grid_angle(i) / 57.29578)) << i;
 }
 

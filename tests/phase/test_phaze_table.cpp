@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "phase/phaze.hpp"
 #include "shared/stop.hpp"
@@ -116,10 +117,17 @@ TEST(PhaseFunctionTable, MissingFileStopsWithItsMessage) {
     }
 }
 
-TEST(PhaseFunctionTable, NoFileNamedStops) {
-    rt::text::StringSink console;
-    EXPECT_THROW(tabulated_layer(std::string(20, '\0'), console), rt::Stop);
-    EXPECT_THROW(tabulated_layer(std::string(20, ' '), console), rt::Stop);
+TEST(PhaseFunctionTable, NoFileNamedIsAMissingFile) {
+    for (const std::string& name : {std::string(20, '\0'), std::string(20, ' ')}) {
+        rt::text::StringSink console;
+        try {
+            tabulated_layer(name, console);
+            ADD_FAILURE() << "no stop";
+        } catch (const rt::Stop& s) {
+            EXPECT_STREQ(s.what(), "Phase function file missing");
+            EXPECT_EQ(console.lines, std::vector<std::string>{"Could not open file " + name + "."});
+        }
+    }
 }
 
 TEST(PhaseFunctionTable, TablesThatCannotBeInterpolatedAreInputErrors) {
