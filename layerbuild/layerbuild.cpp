@@ -42,6 +42,10 @@ void start_case(LayerRun& run) {
     if (v.NCOEFS < 1)
         throw stop_message(" NCOEFS = " + std::to_string(v.NCOEFS) +
                            ": a layer needs at least one Fourier term. Run aborted.");
+    // The database's end record is recognised by these ten characters.
+    if (v.TITLE.compare(0, 10, "end of run") == 0)
+        throw stop_message(" A TITLE that begins with 'end of run' would read as the end of the layer database. "
+                           "Run aborted.");
     stamp_title(v.TITLE);
     run.tables.clear();
     text::write(run.single_out, "(1X, A)", {v.TITLE.substr(0, 130)});

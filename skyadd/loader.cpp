@@ -10,8 +10,9 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND) {
         cs.WAVLMIN = 0.0;
         return;
     }
-    // The Hapke parameters of the first case serve the whole run.
-    if (ld.IREC == 1) ld.hapke = database.read_hapke(ld.IREC + 1);
+    // Every case carries its own ground's parameters: a run may change its
+    // ground from case to case.
+    ld.hapke = database.read_hapke(ld.IREC + 1);
     // read_interval has checked NLAY and every MAXCO against the table sizes.
     const db::IntervalRecord iv = database.read_interval(ld.IREC + 2);
     if (iv.MMAX < 1 || iv.MMAX > MAX_TERMS)

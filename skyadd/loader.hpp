@@ -12,7 +12,7 @@ namespace rt::sky {
 struct LoaderState {
     int IREC = 1;                    // title record of the next case
     Vec<int, MAX_BLOCKS> LREC{};     // phase-function record of each block of the case
-    db::HapkeRecord hapke{};         // ground parameters, from the first case only
+    db::HapkeRecord hapke{};         // ground parameters of the current case
     std::string TITLE;               // title record of the case last read
     db::TermRecord term{};           // private record buffers
     PhaseTable phase{};

@@ -48,8 +48,10 @@ double SSS(double XMU, double XMU0, double PHI, const CaseData& cs, const PhaseT
                                           XMU * XMU0);
     const double a = 1.0 / XMU0 + 1.0 / XMU;
     const double TAUI = cs.TAUC(I);
-    const bool lambert =
-        hapke.HAPKE_B0 == 0.0 && hapke.HAPKE_B == 0.0 && hapke.HAPKE_C == 0.0 && hapke.HAPKE_H == 0.0;
+    // Lambert when the case has no Hapke parameter and its ground block is a
+    // Lambert reflector's (a phase-function file alone also selects Hapke).
+    const bool lambert = hapke.HAPKE_B0 == 0.0 && hapke.HAPKE_B == 0.0 && hapke.HAPKE_C == 0.0 &&
+                         hapke.HAPKE_H == 0.0 && cs.LAMBERT_GROUND;
     double S = 0.0;
     for (int L = I; L <= N; ++L) {
         const double t = cs.TAUC(L);

@@ -14,6 +14,18 @@ namespace rt::sky {
 
 namespace {
 
+// The ground block of a Lambert reflector: its first term is S(i, j) =
+// 4 GR mu_i mu_j, to rounding. A Hapke ground differs from it for any albedo
+// above 0, also when the layer program chose it by a phase-function file alone.
+bool is_lambert_reflection(const Matrix11& S, double GR, const Cosines& XMU) {
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) {
+            const double lambert = 4.0 * GR * XMU(i) * XMU(j);
+            if (!(std::fabs(S(i, j) - lambert) <= 1e-12 * std::fabs(lambert))) return false;
+        }
+    return true;
+}
+
 const char* const GEOMETRY_FILE = "THETAS_LAYER.DAT";
 const char* const DATABASE_FILE = "TAPE10I.DAT";
 const char* const REPORT_FILE = "INTENSI.OUT";
@@ -108,8 +120,10 @@ void SkyRun::begin_case() {
 
     cs.NLEV = cs.NLAY;
     cs.TAUC(1) = 0.0;
+    cs.LAMBERT_GROUND = false;
     for (int L = 1; L <= cs.NLAY; ++L) {
         LOADM(database, loader, cs, 1, L, sweep.S, sweep.T, sweep.SS, sweep.TS, cs.WL(L), cs.TAUL(L));
+        if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(sweep.S, cs.GR, quad.XMU);
         LOADP(database, loader, cs, L);
         cs.TAUC(L + 1) = cs.TAUC(L) + cs.TAUL(L);
         text::write(intensi_out, "(1X, I5, F15.6, F15.4)", {L, cs.WL(L), cs.TAUL(L)});

@@ -62,6 +62,7 @@ struct CaseData {
     LevelVec TAUC{};  // optical depth from the top to each level; TAUC(1) = 0
     PhaseColumns PL{};
     Mat<double, NAZ, MAX_TERMS> COSPHI{};  // F0 cos((m - 1) AZR(J))
+    bool LAMBERT_GROUND = false;  // the ground block reflects as a Lambert surface: S = 4 GR mu_i mu_j
 };
 
 // Per-level matrices of the current Fourier term.

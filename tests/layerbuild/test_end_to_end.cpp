@@ -111,6 +111,37 @@ TEST(EndToEnd, TermThatNoBlockHasAddsNothing) {
     EXPECT_NE(with_empty_layer.dir.read("INTENSI.OUT").find("USING  3 FOURIER TERMS"), std::string::npos);
 }
 
+// Each case is added with its own ground: a run may change the kind of its
+// ground from case to case, and each band then equals that case run alone.
+TEST(EndToEnd, EveryCaseKeepsItsOwnKindOfGround) {
+    const std::string atmosphere =
+        "&PFUNCS PLANET='none' NCOEFS=8 WAVL=0.5 F0=1.0 TAUHG(1)=0.3 WP(1)=0.9 G1(1)=0.6 F1(1)=1 SPABND(2)=-1 ";
+    const std::string hapke = "WAVLMIN=0.45 WAVLMAX=0.55 GR=0.6 HAPKE_B0=0.4 HAPKE_B=0.2 HAPKE_C=0.7 HAPKE_H=0.1 /\n";
+    const std::string lambert = "WAVLMIN=0.65 WAVLMAX=0.75 GR=0.3 HAPKE_B0=0 HAPKE_B=0 HAPKE_C=0 HAPKE_H=0 /\n";
+    const Chain run(atmosphere + hapke + atmosphere + lambert + atmosphere + hapke);
+    const Chain hapke_alone(atmosphere + hapke);
+    const Chain lambert_alone(atmosphere + lambert);
+    run.expect_both_end_normally();
+    const auto rows = run.albedos();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], hapke_alone.albedos()[0]);
+    EXPECT_EQ(rows[1], lambert_alone.albedos()[0]);
+    EXPECT_EQ(rows[2], rows[0]);
+}
+
+// A phase-function file in the ground slot selects the Hapke ground even
+// with all four Hapke parameters 0: an isotropic Hapke surface, the same as
+// one whose parameters leave the phase function 1 (B = B0 = 0).
+TEST(EndToEnd, GroundChosenByAPhaseFunctionFileIsAddedAsHapke) {
+    const std::string atmosphere =
+        "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.6 ";
+    const Chain by_file(atmosphere + "PHASETAB(2)='ground.tab' /\n");
+    const Chain by_parameter(atmosphere + "HAPKE_C=0.5 /\n");
+    by_file.expect_both_end_normally();
+    by_parameter.expect_both_end_normally();
+    EXPECT_EQ(by_file.albedos(), by_parameter.albedos());
+}
+
 TEST(EndToEnd, MieLayerOverALambertGround) {
     const Chain chain(
         "&PFUNCS PLANET='none' NCOEFS=24 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=24\n"

@@ -125,6 +125,8 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
         {"31 layers and a ground: more blocks than can be added up",
          "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=31*0.1 SPABND(32)=-1 /", "32 layer blocks"},
         {"nothing to add up", "&PFUNCS PLANET='none' WAVL=0.5 WP(1)=0.5 /", "no layer of positive optical depth"},
+        {"a title like the end record", "&PFUNCS PLANET='none' TITLE='end of run 3' SPABND(1)=-1 /",
+         "would read as the end of the layer database"},
         {"optical depths that overflow", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY(1)=1e308 TAUHG(1)=1e308 /",
          "Layer 1: its optical depths are not finite"},
         {"a wavelength far outside any band", "&PFUNCS PLANET='SATURN' WAVL=1e-80 DELTAP(1)=1 /",

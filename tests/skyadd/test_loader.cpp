@@ -111,15 +111,19 @@ TEST(Loader, EndOfTheDatabase) {
     }
 }
 
-TEST(Loader, HapkeParametersComeFromTheFirstCase) {
+// A run may change its ground from case to case: every case's own Hapke
+// record is read.
+TEST(Loader, HapkeParametersComeFromEachCase) {
     Case first = three_block_case(1), second = three_block_case(13, 0.7);
     first.hapke = {0.1, 0.2, 0.3, 0.4};
-    second.hapke = {9.0, 9.0, 9.0, 9.0};
+    second.hapke = {0.0, 0.0, 0.0, 0.0};
     Opened db({first, second});
-    ASSERT_EQ(db.next(), 0);
     ASSERT_EQ(db.next(), 0);
     EXPECT_EQ(db.ld.hapke.HAPKE_B0, 0.1);
     EXPECT_EQ(db.ld.hapke.HAPKE_H, 0.4);
+    ASSERT_EQ(db.next(), 0);
+    EXPECT_EQ(db.ld.hapke.HAPKE_B0, 0.0);
+    EXPECT_EQ(db.ld.hapke.HAPKE_H, 0.0);
 }
 
 TEST(Loader, IntervalRecordsOutsideTheTablesAreRejected) {

@@ -23,8 +23,10 @@ struct Atmosphere {
     Atmosphere() { rt::sky::build_fixed_tables(tab); }
 
     // Blocks of the given optical depths and albedo, isotropic phase
-    // function P = 1; a depth of 0 is a ground of reflectivity GR.
+    // function P = 1; a depth of 0 is a ground of reflectivity GR, whose
+    // block has the Lambert form unless a test says otherwise.
     void blocks(std::initializer_list<double> taus, double omega, double GR = 0.0) {
+        cs.LAMBERT_GROUND = true;
         cs.NLAY = 0;
         cs.TAUC(1) = 0.0;
         for (double tau : taus) {
@@ -147,6 +149,10 @@ TEST(SingleScattering, AnyHapkeParameterMakesTheGroundAHapkeGround) {
         EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, hapke, 1, 1), hapke_term, 1e-13)
             << hapke.HAPKE_B0 << " " << hapke.HAPKE_B << " " << hapke.HAPKE_C << " " << hapke.HAPKE_H;
     EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, s.lambert, 1, 1), 4.0 * w * mu * mu0, 1e-15);
+    // A Hapke ground chosen by a phase-function file alone has no Hapke
+    // parameter, but its block is not a Lambert reflector's.
+    s.cs.LAMBERT_GROUND = false;
+    EXPECT_NEAR(rt::sky::SSS(mu, mu0, phi, s.cs, s.tab.ANGR, s.lambert, 1, 1), hapke_term, 1e-13);
 }
 
 TEST(SingleScattering, SstIsZeroAtTheTop) {
