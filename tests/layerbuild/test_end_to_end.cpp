@@ -16,6 +16,13 @@ namespace {
 
 using rt::testing::ScratchDir;
 
+void expect_physical_albedos(const std::vector<double>& row) {
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_GT(row[3], 0.0);
+    EXPECT_LT(row[3], 1.0);
+    EXPECT_GT(row[4], 0.0);
+}
+
 struct Chain {
     ScratchDir dir;
     ScratchDir::Result layer, sky;
@@ -43,6 +50,25 @@ struct Chain {
         }
         return rows;
     }
+    // The component optical depths of layer L in TAU&W.wpd: Rayleigh,
+    // particles, aggregates, haze, tabulated, absorption, and the total.
+    std::vector<double> layer_depths(int L) const {
+        const auto table = dir.lines("TAU&W.wpd");
+        std::vector<double> depths;
+        const std::size_t line = static_cast<std::size_t>(2 * L);  // after the interval line and the heading
+        if (line >= table.size()) return depths;
+        std::istringstream in(table[line].substr(table[line].find("TAU:") + 4));
+        double v;
+        while (in >> v) depths.push_back(v);
+        return depths;
+    }
+    // A single-case run ends normally with one band of physical albedos.
+    void expect_one_physical_band() const {
+        expect_both_end_normally();
+        const auto rows = albedos();
+        ASSERT_EQ(rows.size(), 1u);
+        expect_physical_albedos(rows[0]);
+    }
     void expect_both_end_normally() const {
         ASSERT_EQ(layer.status, 0) << layer.console;
         EXPECT_NE(layer.console.find("NORMAL EXIT"), std::string::npos);
@@ -51,12 +77,6 @@ struct Chain {
     }
 };
 
-void expect_physical_albedos(const std::vector<double>& row) {
-    ASSERT_EQ(row.size(), 5u);
-    EXPECT_GT(row[3], 0.0);
-    EXPECT_LT(row[3], 1.0);
-    EXPECT_GT(row[4], 0.0);
-}
 
 // A Rayleigh-only bottom layer has three Fourier terms, more than a Hapke
 // ground of NCOEFS = 2: the ground block must still hold exactly the terms
@@ -146,10 +166,7 @@ TEST(EndToEnd, MieLayerOverALambertGround) {
     const Chain chain(
         "&PFUNCS PLANET='none' NCOEFS=24 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=24\n"
         " TAUMIE(1)=0.5 A(1)=0.3 B(1)=0.1 AMU1(1)=1.45 AMU2(1)=0.0 SPABND(2)=-1 GR=0.0 /\n");
-    chain.expect_both_end_normally();
-    const auto rows = chain.albedos();
-    ASSERT_EQ(rows.size(), 1u);
-    expect_physical_albedos(rows[0]);
+    chain.expect_one_physical_band();
     EXPECT_NE(chain.dir.read("SINGLE.OUT").find("Mie scattering run for:"), std::string::npos);
 }
 
@@ -158,10 +175,7 @@ TEST(EndToEnd, IrregularParticlesOverALambertGround) {
         "&PFUNCS PLANET='none' NCOEFS=32 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 F0=1.0 NMIEPTS=21\n"
         " TAUMIE(1)=0.4 A(1)=0.5 B(1)=0.1 AMU1(1)=1.5 AMU2(1)=0.001 RSURFACE(1)=1.0 XLARGE(1)=3.0\n"
         " G(1)=1.5 THETA_MIN(1)=120.0 SPABND(2)=-1 GR=0.2 /\n");
-    chain.expect_both_end_normally();
-    const auto rows = chain.albedos();
-    ASSERT_EQ(rows.size(), 1u);
-    expect_physical_albedos(rows[0]);
+    chain.expect_one_physical_band();
     EXPECT_NE(chain.dir.read("SINGLE.OUT").find("scatttering"), std::string::npos)
         << "the irregular-particle report heads the layer's optics";
 }
@@ -185,18 +199,13 @@ TEST(EndToEnd, StructureAndSizeDistributionFilesForSphericalParticles) {
         " STRUCFN='struct.dat' SIZFN='sizes.dat' LAYERDEF=1,2 TAURAY(1)=0.05\n"
         " AMU1(1)=1.5 AMU2(1)=0.001 SPABND(2)=-1 GR=0.1 /\n",
         {{"struct.dat", structure_file()}, {"sizes.dat", rt::testing::size_file(4, 12, den, "end\n")}});
-    chain.expect_both_end_normally();
-    const auto rows = chain.albedos();
-    ASSERT_EQ(rows.size(), 1u);
-    expect_physical_albedos(rows[0]);
+    chain.expect_one_physical_band();
     // The particle optical depth is the file's number of particles times the
     // mean cross-section: the layer table shows a Mie depth above zero.
-    const auto table = chain.dir.lines("TAU&W.wpd");
-    ASSERT_GE(table.size(), 3u);
-    double tray = 0, tmie = 0;
-    ASSERT_EQ(std::sscanf(table[2].c_str(), "%*d TAU: %lf %lf", &tray, &tmie), 2) << table[2];
-    EXPECT_EQ(tray, 0.05);
-    EXPECT_GT(tmie, 0.0);
+    const auto depths = chain.layer_depths(1);
+    ASSERT_EQ(depths.size(), 7u);
+    EXPECT_EQ(depths[0], 0.05);
+    EXPECT_GT(depths[1], 0.0);
 }
 
 std::string fixture_text(const std::string& name) {
@@ -214,17 +223,12 @@ TEST(EndToEnd, AggregatesAboveTheRainLayer) {
         " STRUCFN='agg_structure.dat' LAYERDEF=1,10, 11,20 TAURAY=0.02,0.05 AMU1=2*1.65 AMU2=2*0.05\n"
         " SPABND(3)=-1 GR=0.1 /\n",
         {{"agg_structure.dat", fixture_text("particles/agg_structure.dat")}});
-    chain.expect_both_end_normally();
-    const auto rows = chain.albedos();
-    ASSERT_EQ(rows.size(), 1u);
-    expect_physical_albedos(rows[0]);
-    const auto table = chain.dir.lines("TAU&W.wpd");
-    ASSERT_GE(table.size(), 5u);
+    chain.expect_one_physical_band();
     for (int L = 1; L <= 2; ++L) {
-        double tray = 0, tmie = 0, tagg = 0;
-        ASSERT_EQ(std::sscanf(table[static_cast<std::size_t>(2 * L)].c_str(), "%*d TAU: %lf %lf %lf", &tray, &tmie, &tagg), 3);
-        EXPECT_EQ(tmie, 0.0);
-        EXPECT_GT(tagg, 0.0) << "layer " << L;
+        const auto depths = chain.layer_depths(L);
+        ASSERT_EQ(depths.size(), 7u);
+        EXPECT_EQ(depths[1], 0.0);
+        EXPECT_GT(depths[2], 0.0) << "layer " << L;
     }
 }
 
