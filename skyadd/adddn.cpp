@@ -11,6 +11,7 @@
 #include <string>
 
 #include "skyadd/adding.hpp"
+#include "skyadd/matrix_tests.hpp"
 
 namespace rt::sky {
 
@@ -18,15 +19,6 @@ namespace {
 
 constexpr int N = NMU;
 constexpr int H = N / 2;  // the second element watched by the ratio test, (H, N)
-
-// Below 1e-15 in magnitude everywhere: the matrix does not reflect. Higher
-// Fourier terms may be negative, so the test is on magnitudes.
-bool negligible(const Matrix11& m) {
-    for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i)
-            if (!(std::fabs(m(i, j)) < 1.0e-15)) return false;
-    return true;
-}
 
 // out = a w b over all elements.
 void product(Matrix11& out, const Matrix11& a, const Cosines& w, const Matrix11& b) {

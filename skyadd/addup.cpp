@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "skyadd/adding.hpp"
+#include "skyadd/matrix_tests.hpp"
 
 namespace rt::sky {
 
@@ -14,20 +15,6 @@ namespace {
 
 constexpr int N = NMU;
 constexpr int H = N / 2;  // the second element watched by the ratio test, (H, N)
-
-bool any_exactly_zero(const Matrix11& m) {
-    for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i)
-            if (m(i, j) == 0.0) return true;
-    return false;
-}
-
-bool all_exactly_zero(const Matrix11& m) {
-    for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i)
-            if (m(i, j) != 0.0) return false;
-    return true;
-}
 
 // Adds the geometric tail A / (1 - A/C) to every element of the series sum
 // B and mirrors it. A ratio of 1 or more means the series diverges there:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "skyadd/between.hpp"
+#include "skyadd/matrix_tests.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::sky {
@@ -13,13 +14,6 @@ namespace {
 
 constexpr int N = NMU;
 constexpr int LAST_PASS = 8;
-
-bool all_exactly_zero(const Matrix11& m) {
-    for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i)
-            if (m(i, j) != 0.0) return false;
-    return true;
-}
 
 [[noreturn]] void fail(ReportSinks& report, int i, int j, const BetweenWork& wk) {
     text::write(report.out, "(/, 10X, 3I5, 3(2X, E13.6))",
