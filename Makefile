@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 EXAMPLE ?= titan_lambert
 JOBS ?= 2
 
-.PHONY: all build test example bench clean
+.PHONY: all build test example examples bench clean
 
 all: build
 
@@ -18,6 +18,11 @@ test: build
 
 example: build
 	./examples/run_example.sh $(BUILD_DIR) $(EXAMPLE)
+
+# Every example against its reference albedos; after a deliberate change of
+# the physics: ./examples/check_examples.sh $(BUILD_DIR) --update
+examples: build
+	./examples/check_examples.sh $(BUILD_DIR)
 
 bench: build
 	./bench/run_bench.sh $(BUILD_DIR)
