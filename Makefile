@@ -1,27 +1,55 @@
-# The two commands of a fresh machine: `make test` and `make example`.
+# The two commands of a fresh machine: `make example` and `make test`.
 BUILD_DIR ?= build
 EXAMPLE ?= titan_lambert
-JOBS ?= 2
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The tests need GoogleTest and the benchmarks Google Benchmark; OFF builds
+# without them (CMake options of the same names).
+SKYRT_TESTS ?= ON
+SKYRT_BENCHMARKS ?= ON
 
-.PHONY: all build test example examples bench clean
+# Debian packages of the build: CMake and the compiler for the programs,
+# GoogleTest and Google Benchmark for the tests and benchmarks. `deps`
+# installs the missing ones with apt-get when make runs as root, and
+# otherwise names them and stops.
+DEB_PACKAGES ?=
+DEB_PACKAGES += cmake g++
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev) $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
+
+# The build folder is configured again when the options change.
+CONFIGURED = $(BUILD_DIR)/configured-tests-$(SKYRT_TESTS)-benchmarks-$(SKYRT_BENCHMARKS)
+
+.PHONY: all deps build programs test example examples bench clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else echo "missing packages (install them, or run make as root): $$missing"; exit 1; fi; fi
 
-build: $(BUILD_DIR)/CMakeCache.txt
+$(CONFIGURED): | deps
+	rm -f $(BUILD_DIR)/configured-*
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSKYRT_TESTS=$(SKYRT_TESTS) -DSKYRT_BENCHMARKS=$(SKYRT_BENCHMARKS)
+	touch $@
+
+# Everything: the programs, the tests and the benchmarks.
+build: $(CONFIGURED)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# The two programs alone, all that an example needs.
+programs: $(CONFIGURED)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target layerbuild skyadd
 
-example: build
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+example: programs
 	./examples/run_example.sh $(BUILD_DIR) $(EXAMPLE)
 
 # Every example against its reference albedos; after a deliberate change of
 # the physics: ./examples/check_examples.sh $(BUILD_DIR) --update
-examples: build
+examples: programs
 	./examples/check_examples.sh $(BUILD_DIR)
 
 bench: build

@@ -5,8 +5,37 @@
 #include "layerbuild/layerbuild.hpp"
 #include "shared/program_exit.hpp"
 
-int main() {
+namespace {
+
+// The text of --help.
+const char* const PURPOSE =
+    "Reads the cases of namlist.int in the working folder, builds the reflection and\n"
+    "transmission matrices of every layer and of the ground for every Fourier term by\n"
+    "doubling, and writes them to the layer database TAPE10I.DAT for skyadd.\n";
+const char* const FILES =
+    "Files read:\n"
+    "  namlist.int      the cases, one &PFUNCS group each\n"
+    "  the structure (STRUCFN), size-distribution (SIZFN) and phase-function (PHASETAB)\n"
+    "  files named in the case file, when a case needs them\n"
+    "Files written:\n"
+    "  TAPE10I.DAT      the layer database, read by skyadd\n"
+    "  tape10_rec_nos   one line per database record: its number and what it holds\n"
+    "  SINGLE.OUT       the run report: case echo, layer blocks, phase functions\n"
+    "  TAU&W.wpd        optical depths and albedos of every layer\n";
+const char* const STOP_CODES =
+    "  16   stop code: a doubling series does not converge\n"
+    "  100  stop code: a phase-function renormalisation does not converge\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
     auto run = std::make_unique<rt::layerbuild::LayerRun>();
+    const rt::cli::Program program{
+        "layerbuild", PURPOSE, FILES, STOP_CODES,
+        {
+            {"--accurate", "", "thinner starting layers, multiple reflections summed exactly",
+             [&](const std::string&) { run->accurate = true; }},
+        }};
     return rt::run_program(
-        "layerbuild", [&]() -> int { rt::layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });
+        program, argc, argv, [&]() -> int { rt::layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });
 }

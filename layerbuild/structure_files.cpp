@@ -14,7 +14,8 @@ std::string trimmed(const std::string& s) {
 // Two heading lines, then one data line per structure layer until the end of
 // the file; a file of 50 data lines or more is too long.
 void read_table(const std::string& FNAME, std::string_view layout, StructureTable& table, text::Sink& console) {
-    text::LineReader in(trimmed(FNAME));
+    text::LineReader in(trimmed(FNAME), "the structure file named by STRUCFN");
+    table.read = true;
     std::string skip;
     for (int k = 0; k < 2; ++k)
         if (!in.next(skip)) throw in.error("the file ends inside its two heading lines");
@@ -36,9 +37,14 @@ void read_table(const std::string& FNAME, std::string_view layout, StructureTabl
 
 double thickness(int L, const std::string& FNAME, int LAYER1, int LAYER2, std::string_view layout,
                  StructureTable& table, text::Sink& console) {
-    if (L == 1) {
+    // The table is read for layer 1 of every case. When no table has been
+    // read yet and a later layer is the first to need one, it is read there:
+    // an empty table would reject every range as if the file had no layers.
+    const bool needed = LAYER1 != 0 || LAYER2 != 0;
+    if (L == 1 || (!table.read && needed)) {
         if (trimmed(FNAME).empty())
-            throw stop_message(" STRUCFN is blank, but layer 1 takes its thickness from the structure file");
+            throw stop_message(" STRUCFN is blank, but layer " + std::to_string(L) +
+                               " takes its thickness from the structure file");
         read_table(FNAME, layout, table, console);
     }
     // A range must lie inside the structure layers and inside the table.

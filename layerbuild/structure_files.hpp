@@ -17,10 +17,12 @@ struct StructureTable {
     Vec<double, MAX_STRUCTURE_LINES> PTOP{};
     Vec<double, MAX_STRUCTURE_LINES> PBOT{};
     int NSTR = 0;  // layer number on the last data line read
+    bool read = false;  // a file has been read into the table in this run
 };
 
 // Thickness of model layer L from the particle path's copy of the table. The
-// table is read from FNAME when L = 1 and reused for later layers.
+// table is read from FNAME when L = 1 (or for the first layer that needs it,
+// when no table has been read yet) and reused for later layers.
 double CLOUDFIL(int L, const std::string& FNAME, int LAYER1, int LAYER2, StructureTable& table, text::Sink& console);
 // The same for the gas path, with its own layout and its own table.
 double CLOUDML(int L, const std::string& FNAME, int LAYER1, int LAYER2, StructureTable& table, text::Sink& console);

@@ -125,7 +125,7 @@ void SIZFIL(const std::string& SIZFN, SizeDistribution& sd, text::Sink& console)
     if (trimmed(SIZFN).empty()) throw stop_message(" SIZFN is blank, but a layer takes its particles from the size-distribution file");
     sd = SizeDistribution{};
     sd.SIZFN = SIZFN;
-    text::LineReader in(trimmed(SIZFN));
+    text::LineReader in(trimmed(SIZFN), "the size-distribution file named by SIZFN");
     if (!find_count(in, "# OF LAYERS=", sd.NLAYS)) {
         text::write(console, "(' # OF LAYERS was not found in file ', A)", {SIZFN});
         throw stop_message("Number of layers not found");

@@ -92,12 +92,12 @@ void write_list(Sink& out, std::initializer_list<Value> values) {
     out.put_line(line);
 }
 
-LineReader::LineReader(const std::string& path) : name_(path) {
+LineReader::LineReader(const std::string& path, const std::string& what) : name_(path) {
     errno = 0;
     in_.open(path, std::ios::binary);
     if (!in_.is_open()) {
         const int code = errno != 0 ? errno : ENOENT;
-        throw InputError(path, 0, std::string("cannot open the file: ") + std::strerror(code));
+        throw InputError(path, 0, "cannot open " + what + ": " + std::strerror(code));
     }
 }
 

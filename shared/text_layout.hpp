@@ -105,8 +105,9 @@ void write_list(Sink& out, std::initializer_list<Value> values);
 // files with LF and with CR LF line ends read alike.
 class LineReader {
 public:
-    // Opens the file; throws InputError naming it when it cannot be opened.
-    explicit LineReader(const std::string& path);
+    // Opens the file; throws InputError naming it when it cannot be opened,
+    // and saying what the file is for ("the structure file named by STRUCFN").
+    explicit LineReader(const std::string& path, const std::string& what = "the file");
     // Opens the file; returns nothing and sets *error (errno) when it cannot.
     static std::optional<LineReader> try_open(const std::string& path, int* error = nullptr);
 

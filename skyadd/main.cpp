@@ -6,9 +6,30 @@
 #include "shared/program_exit.hpp"
 #include "skyadd/sky_run.hpp"
 
-int main() {
+namespace {
+
+// The text of --help.
+const char* const PURPOSE =
+    "Adds the layers of the layer database TAPE10I.DAT, written by layerbuild in the\n"
+    "same folder, for every Fourier term, and reports the intensities at every level,\n"
+    "the fluxes and the spherical and geometric albedos of every wavelength band.\n";
+const char* const FILES =
+    "Files read:\n"
+    "  TAPE10I.DAT       the layer database written by layerbuild\n"
+    "  THETAS_LAYER.DAT  solar zenith angle in degrees at every level, one per line\n"
+    "  namlist.int, atmos.new  copied into INTENSI.OUT\n"
+    "Files written:\n"
+    "  INTENSI.OUT       Gauss report, intensities at every level, flux table\n"
+    "  INTENSI.ALB       spherical and geometric albedo per wavelength band\n"
+    "  model_done        empty marker, created only at a normal end\n";
+const char* const STOP_CODES = "  12   stop code: the series of an internal level's fields does not converge\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
     // The run's tables are large; they live on the heap, allocated once.
     auto run = std::make_unique<rt::sky::SkyRun>();
+    const rt::cli::Program program{"skyadd", PURPOSE, FILES, STOP_CODES, {}};
     return rt::run_program(
-        "skyadd", [&] { return run->run(); }, [&] { run->close_files(); });
+        program, argc, argv, [&] { return run->run(); }, [&] { run->close_files(); });
 }

@@ -17,13 +17,15 @@ constexpr double RAD = 0.017453292519943278;  // radians per degree
 constexpr int COPY_COLUMNS = 132;
 constexpr int COPY_LINES = 10000;
 
-// Stops the run with " ERROR nnn OPENING <file>" and status 1.
-[[noreturn]] void open_failure(const std::string& layout, int code) {
+// Stops the run with " ERROR nnn OPENING <file>" (and a line of advice,
+// if any) and status 1.
+[[noreturn]] void open_failure(const std::string& layout, int code, const std::string& advice = "") {
     std::string text;
     for (const std::string& line : text::render(layout, {code})) {
         if (!text.empty()) text += '\n';
         text += line;
     }
+    if (!advice.empty()) text += '\n' + advice;
     throw stop_message(text);
 }
 
@@ -46,7 +48,11 @@ void read_solar_angles(const std::string& path, SolarGeometry& sun) {
 
 void open_database(db::Reader& database, const std::string& path) {
     int code = 0;
-    if (!database.open(path, &code)) open_failure("(' ERROR ', I3, ' OPENING TAPE10I.DAT')", code);
+    if (!database.open(path, &code))
+        open_failure("(' ERROR ', I3, ' OPENING TAPE10I.DAT')", code,
+                     code == ENOENT ? " There is no layer database in this folder: run layerbuild here first; it "
+                                      "writes TAPE10I.DAT from namlist.int."
+                                    : "");
 }
 
 void open_report(text::FileSink& file, const std::string& path) {

@@ -125,11 +125,36 @@ TEST(StructureFiles, RangesOutsideTheTableStop) {
     }
 }
 
+// A case whose layer 1 takes its thickness from elsewhere: the first layer
+// that needs the table reads it, and a range-less layer needs no file.
+TEST(StructureFiles, WithoutATableTheFirstLayerThatNeedsOneReadsIt) {
+    ScratchDir dir;
+    dir.write("struct.dat", structure_file(3));
+    for (const auto& r : readers) {
+        rt::StructureTable table;
+        rt::text::StringSink console;
+        EXPECT_DOUBLE_EQ(r.read(2, dir.file("absent.dat").string(), 0, 0, table, console), 0.0) << r.name;
+        EXPECT_DOUBLE_EQ(r.read(3, dir.file("struct.dat").string(), 2, 3, table, console), (400.0 - 200.0) / 1000.0)
+            << r.name;
+        EXPECT_EQ(table.NSTR, 3) << r.name;
+    }
+}
+
 TEST(StructureFiles, MissingOrBlankFileNamesAreReported) {
     ScratchDir dir;
     rt::StructureTable table;
     rt::text::StringSink console;
-    EXPECT_THROW(rt::CLOUDML(1, dir.file("absent.dat").string(), 1, 1, table, console), rt::InputError);
+    const std::string absent = dir.file("absent.dat").string();
+    for (const int L : {1, 4}) {
+        try {
+            rt::CLOUDML(L, absent, 1, 1, table, console);
+            ADD_FAILURE() << "a missing structure file was read for layer " << L;
+        } catch (const rt::InputError& e) {
+            EXPECT_EQ(e.file(), absent);
+            EXPECT_NE(std::string(e.what()).find("cannot open the structure file named by STRUCFN"), std::string::npos)
+                << e.what();
+        }
+    }
     try {
         rt::CLOUDML(1, std::string(20, ' '), 1, 1, table, console);
         ADD_FAILURE() << "a blank STRUCFN was opened";

@@ -61,17 +61,40 @@ std::vector<std::string> ScratchDir::lines(const std::string& name) const {
     return out;
 }
 
-ScratchDir::Result ScratchDir::run(const std::string& program) const {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + program + "' </dev/null 2>&1";
-    Result r{-1, {}};
+namespace {
+
+// A word for the shell, in apostrophes.
+std::string quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command; its standard output and exit status.
+ScratchDir::Result run_shell(const std::string& cmd) {
+    ScratchDir::Result r{-1, {}};
     FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run " + program);
+    if (!pipe) throw std::runtime_error("cannot run " + cmd);
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.console.append(buf, n);
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return r;
+}
+
+}  // namespace
+
+ScratchDir::Result ScratchDir::run(const std::string& program) const {
+    return run_shell("cd " + quoted(dir_.string()) + " && " + quoted(program) + " </dev/null 2>&1");
+}
+
+ScratchDir::Streams ScratchDir::run(const std::string& program, const std::vector<std::string>& args) const {
+    const ScratchDir capture;
+    std::string cmd = "cd " + quoted(dir_.string()) + " && " + quoted(program);
+    for (const std::string& a : args) cmd += ' ' + quoted(a);
+    const Result r = run_shell(cmd + " </dev/null 2>" + quoted(capture.file("stderr").string()));
+    return {r.status, r.console, capture.read("stderr")};
 }
 
 }  // namespace rt::testing

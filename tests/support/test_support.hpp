@@ -32,6 +32,15 @@ public:
     // Runs a program inside the folder with standard input from /dev/null.
     Result run(const std::string& program) const;
 
+    struct Streams {
+        int status;
+        std::string out;  // standard output
+        std::string err;  // standard error
+    };
+    // The same with arguments, keeping the two streams apart; standard error
+    // is caught outside the folder, so the folder holds only what the program writes.
+    Streams run(const std::string& program, const std::vector<std::string>& args) const;
+
 private:
     std::filesystem::path dir_;
 };
