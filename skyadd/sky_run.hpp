@@ -8,6 +8,7 @@
 #include "skyadd/band_report.hpp"
 #include "skyadd/between.hpp"
 #include "skyadd/loader.hpp"
+#include "skyadd/run_results.hpp"
 #include "skyadd/sky_state.hpp"
 #include "skyadd/sweeps.hpp"
 
@@ -34,6 +35,7 @@ public:
     AdddnWork adddn_work;
     BetweenWork between_work;
     LineValues line_values;
+    RunResults collected;  // every case and band, for the results file
 
     db::Reader database;
     text::FileSink intensi_out;

@@ -1,0 +1,312 @@
+#include "skyadd/netcdf_results.hpp"
+
+#include <netcdf.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "shared/stop.hpp"
+
+namespace rt::sky {
+
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+
+// One netCDF file being written; variables are known by name. Every library
+// call is checked, and a failure throws the InputError of the file.
+class NcFile {
+public:
+    explicit NcFile(std::string path) : path_(std::move(path)) {
+        check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+        open_ = true;
+    }
+    ~NcFile() {
+        if (open_) nc_close(id_);
+    }
+    NcFile(const NcFile&) = delete;
+    NcFile& operator=(const NcFile&) = delete;
+
+    void dim(const char* name, std::size_t length) {
+        int d = 0;
+        check(nc_def_dim(id_, name, length, &d), std::string("dimension ") + name);
+        dims_[name] = d;
+    }
+
+    void var(const char* name, nc_type type, const std::vector<const char*>& dims, const char* units,
+             const char* long_name) {
+        std::vector<int> ids;
+        for (const char* d : dims) ids.push_back(dims_.at(d));
+        int v = 0;
+        check(nc_def_var(id_, name, type, static_cast<int>(ids.size()), ids.data(), &v), std::string("variable ") + name);
+        vars_[name] = v;
+        if (type == NC_DOUBLE) {
+            // Entries beyond a case's levels stay unwritten and read as NaN.
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            check(nc_def_var_fill(id_, v, 0, &nan), std::string("fill value of ") + name);
+        }
+        att(name, "units", units);
+        att(name, "long_name", long_name);
+    }
+
+    // A text attribute of a variable, or a global one when `var` is null.
+    void att(const char* var, const char* name, const std::string& value) {
+        const int v = var ? vars_.at(var) : NC_GLOBAL;
+        check(nc_put_att_text(id_, v, name, value.size(), value.data()), std::string("attribute ") + name);
+    }
+
+    // Lossless deflate in chunks of one case.
+    void compress(const char* var, const Sizes& chunk) {
+        check(nc_def_var_chunking(id_, vars_.at(var), NC_CHUNKED, chunk.data()), std::string("chunks of ") + var);
+        check(nc_def_var_deflate(id_, vars_.at(var), 1, 1, 4), std::string("compression of ") + var);
+    }
+
+    void put(const char* var, const std::vector<double>& v) { put_at(var, {0}, {v.size()}, v); }
+    void put(const char* var, const std::vector<int>& v) {
+        if (v.empty()) return;
+        const std::size_t start = 0, count = v.size();
+        check(nc_put_vara_int(id_, vars_.at(var), &start, &count, v.data()), std::string("values of ") + var);
+    }
+    void put(const char* var, const std::vector<std::string>& v) {
+        if (v.empty()) return;
+        std::vector<const char*> p;
+        for (const std::string& s : v) p.push_back(s.c_str());
+        const std::size_t start = 0, count = v.size();
+        check(nc_put_vara_string(id_, vars_.at(var), &start, &count, p.data()), std::string("values of ") + var);
+    }
+    // The block of values starting at `start` with the extents `count`.
+    void put_at(const char* var, const Sizes& start, const Sizes& count, const std::vector<double>& v) {
+        if (v.empty()) return;
+        check(nc_put_vara_double(id_, vars_.at(var), start.data(), count.data(), v.data()),
+              std::string("values of ") + var);
+    }
+
+    void close() {
+        open_ = false;
+        check(nc_close(id_), "close");
+    }
+
+    // After a failure: closes the file and removes it, so that no partial
+    // results are left behind.
+    void abandon() {
+        if (open_) nc_close(id_);
+        open_ = false;
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+
+private:
+    void check(int status, const std::string& what) const {
+        if (status != NC_NOERR)
+            throw InputError(path_, 0, "cannot write the results (" + what + "): " + nc_strerror(status));
+    }
+
+    std::string path_;
+    int id_ = -1;
+    bool open_ = false;
+    std::map<std::string, int> dims_, vars_;
+};
+
+template <class T>
+std::vector<T> per_case(const RunResults& r, const std::function<T(const CaseRecord&)>& value) {
+    std::vector<T> v;
+    for (const CaseRecord& c : r.cases) v.push_back(value(c));
+    return v;
+}
+
+template <class T>
+std::vector<T> per_band(const RunResults& r, const std::function<T(const BandRecord&)>& value) {
+    std::vector<T> v;
+    for (const BandRecord& b : r.bands) v.push_back(value(b));
+    return v;
+}
+
+std::vector<int> numbers(std::size_t n) {
+    std::vector<int> v;
+    for (std::size_t i = 1; i <= n; ++i) v.push_back(static_cast<int>(i));
+    return v;
+}
+
+template <int N>
+std::vector<double> values(const Vec<double, N>& a) {
+    return std::vector<double>(a.begin(), a.end());
+}
+
+void write_global_attributes(NcFile& f, const RunResults& r) {
+    f.att(nullptr, "Conventions", "CF-1.8");
+    f.att(nullptr, "title", "Intensities, fluxes and albedos of a plane-parallel atmosphere by doubling and adding");
+    f.att(nullptr, "source", "skyadd of skyrt " + r.version);
+    f.att(nullptr, "skyrt_version", r.version);
+    f.att(nullptr, "references",
+          "Hansen, J. E. and Travis, L. D. (1974), Light scattering in planetary atmospheres, "
+          "Space Science Reviews 16, 527-610");
+    f.att(nullptr, "comment",
+          "One entry per case of the layer database; a band sums consecutive cases of one wavelength "
+          "interval, as INTENSI.OUT and INTENSI.ALB report it. Its intensities and fluxes are the sums over "
+          "its cases, its albedos the means weighted by solar_flux.");
+    f.att(nullptr, "case_file", r.case_file);
+}
+
+void define_coordinates(NcFile& f, const RunResults& r) {
+    f.dim("case", r.cases.size());
+    f.dim("band", r.bands.size());
+    f.dim("level", static_cast<std::size_t>(r.max_levels()));
+    f.dim("azimuth", NAZ);
+    f.dim("mu", NMU);
+    f.var("case", NC_INT, {"case"}, "1", "case number, in the order of the layer database");
+    f.var("band", NC_INT, {"band"}, "1", "wavelength band number, in the order of INTENSI.ALB");
+    f.var("level", NC_INT, {"level"}, "1", "level number from the top of the atmosphere (level I is the top of layer block I)");
+    f.var("azimuth", NC_DOUBLE, {"azimuth"}, "degree",
+          "azimuth of the direction of travel relative to the sunlight: 0 forward scattering, 180 back towards the sun");
+    f.var("mu", NC_DOUBLE, {"mu"}, "1",
+          "cosine of the angle between the direction of travel and the vertical (Gauss-Legendre points on 0 to 1)");
+    f.var("emission_angle", NC_DOUBLE, {"mu"}, "degree",
+          "angle between the direction of travel and the vertical, arccos(mu): the emission angle of upward light");
+    f.var("mu_weight", NC_DOUBLE, {"mu"}, "1", "Gauss-Legendre weight of mu on 0 to 1 (the weights sum to 1)");
+}
+
+void write_coordinates(NcFile& f, const RunResults& r) {
+    f.put("case", numbers(r.cases.size()));
+    f.put("band", numbers(r.bands.size()));
+    f.put("level", numbers(static_cast<std::size_t>(r.max_levels())));
+    f.put("azimuth", values(r.PHIDEG));
+    f.put("mu", values(r.XMU));
+    f.put("emission_angle", values(r.THMU));
+    f.put("mu_weight", values(r.WT));
+}
+
+void define_case_variables(NcFile& f) {
+    f.var("title", NC_STRING, {"case"}, "1", "title record of the case, with the date stamp of the layer program");
+    f.var("wavelength_min", NC_DOUBLE, {"case"}, "um", "lower limit of the case's wavelength interval");
+    f.var("wavelength_max", NC_DOUBLE, {"case"}, "um", "upper limit of the case's wavelength interval");
+    f.var("wavelength", NC_DOUBLE, {"case"}, "um", "centre of the case's wavelength interval");
+    f.var("solar_flux", NC_DOUBLE, {"case"}, "W m-2", "solar flux F0 through a surface normal to the beam");
+    f.var("ground_reflectivity", NC_DOUBLE, {"case"}, "1", "ground reflectivity GR of the case");
+    f.var("level_count", NC_INT, {"case"}, "1", "levels of the case; its entries at deeper levels are fill values");
+    f.var("fourier_terms", NC_INT, {"case"}, "1", "azimuthal Fourier terms summed for the case");
+    f.var("case_band", NC_INT, {"case"}, "1", "number of the band holding the case (0: no reported band)");
+    f.var("spherical_albedo", NC_DOUBLE, {"case"}, "1", "spherical albedo of the case");
+    f.var("geometric_albedo", NC_DOUBLE, {"case"}, "1", "geometric albedo of the case");
+}
+
+void write_case_variables(NcFile& f, const RunResults& r) {
+    std::vector<std::string> titles;
+    for (const CaseRecord& c : r.cases) titles.push_back(c.title);
+    f.put("title", titles);
+    f.put("wavelength_min", per_case<double>(r, [](const CaseRecord& c) { return c.WAVLMIN; }));
+    f.put("wavelength_max", per_case<double>(r, [](const CaseRecord& c) { return c.WAVLMAX; }));
+    f.put("wavelength", per_case<double>(r, [](const CaseRecord& c) { return (c.WAVLMIN + c.WAVLMAX) * 0.5; }));
+    f.put("solar_flux", per_case<double>(r, [](const CaseRecord& c) { return c.F0; }));
+    f.put("ground_reflectivity", per_case<double>(r, [](const CaseRecord& c) { return c.GR; }));
+    f.put("level_count", per_case<int>(r, [](const CaseRecord& c) { return c.levels(); }));
+    f.put("fourier_terms", per_case<int>(r, [](const CaseRecord& c) { return c.MMAX; }));
+    std::vector<int> band_of;
+    for (std::size_t c = 1; c <= r.cases.size(); ++c) band_of.push_back(r.band_of_case(static_cast<int>(c)));
+    f.put("case_band", band_of);
+    f.put("spherical_albedo", per_case<double>(r, [](const CaseRecord& c) { return c.SPHALB; }));
+    f.put("geometric_albedo", per_case<double>(r, [](const CaseRecord& c) { return c.GEOALB; }));
+}
+
+// The per-level variables and the member of the case record holding each.
+struct LevelVariable {
+    const char* name;
+    const char* units;
+    const char* long_name;
+    std::vector<double> CaseRecord::*values;
+};
+
+const LevelVariable LEVEL_VARIABLES[] = {
+    {"solar_zenith_angle", "degree", "solar zenith angle at the level", &CaseRecord::THETA0},
+    {"optical_depth", "1", "optical depth from the top of the atmosphere down to the level", &CaseRecord::TAUC},
+    {"layer_single_scattering_albedo", "1",
+     "single-scattering albedo of the layer block below the level (for the ground block, the albedo of its record)",
+     &CaseRecord::WL},
+    {"layer_optical_depth", "1", "optical depth of the layer block below the level (0 for the ground)",
+     &CaseRecord::TAUL},
+    {"direct_flux", "W m-2", "direct solar flux through a horizontal surface at the level", &CaseRecord::DFD},
+    {"diffuse_downward_flux", "W m-2", "diffuse downward flux at the level", &CaseRecord::FD},
+    {"upward_flux", "W m-2", "upward flux at the level", &CaseRecord::FU},
+    {"net_flux", "W m-2", "net downward flux at the level: direct plus diffuse downward minus upward", &CaseRecord::FNET},
+};
+
+struct IntensityVariable {
+    const char* name;
+    const char* long_name;
+    std::vector<double> CaseRecord::*values;
+};
+
+const IntensityVariable INTENSITY_VARIABLES[] = {
+    {"upward_intensity", "upward intensity (radiance) at the level", &CaseRecord::UP},
+    {"downward_intensity", "diffuse downward intensity (radiance) at the level, the direct beam excluded",
+     &CaseRecord::DN},
+};
+
+void define_level_variables(NcFile& f, const RunResults& r) {
+    for (const LevelVariable& v : LEVEL_VARIABLES) f.var(v.name, NC_DOUBLE, {"case", "level"}, v.units, v.long_name);
+    f.att("solar_zenith_angle", "standard_name", "solar_zenith_angle");
+    for (const IntensityVariable& v : INTENSITY_VARIABLES) {
+        f.var(v.name, NC_DOUBLE, {"case", "level", "azimuth", "mu"}, "W m-2 sr-1", v.long_name);
+        f.att(v.name, "coordinates", "emission_angle mu_weight");
+        if (!r.cases.empty()) f.compress(v.name, {1, static_cast<std::size_t>(r.max_levels()), NAZ, NMU});
+    }
+}
+
+void write_level_variables(NcFile& f, const RunResults& r) {
+    for (std::size_t c = 0; c < r.cases.size(); ++c) {
+        const CaseRecord& cr = r.cases[c];
+        const std::size_t n = static_cast<std::size_t>(cr.levels());
+        for (const LevelVariable& v : LEVEL_VARIABLES) f.put_at(v.name, {c, 0}, {1, n}, cr.*v.values);
+        for (const IntensityVariable& v : INTENSITY_VARIABLES)
+            f.put_at(v.name, {c, 0, 0, 0}, {1, n, NAZ, NMU}, cr.*v.values);
+    }
+}
+
+void define_band_variables(NcFile& f) {
+    f.var("band_wavelength_min", NC_DOUBLE, {"band"}, "um", "lower limit of the band");
+    f.var("band_wavelength_max", NC_DOUBLE, {"band"}, "um", "upper limit of the band (that of its last case)");
+    f.var("band_wavelength", NC_DOUBLE, {"band"}, "um", "centre of the band");
+    f.var("band_spherical_albedo", NC_DOUBLE, {"band"}, "1", "spherical albedo of the band");
+    f.var("band_geometric_albedo", NC_DOUBLE, {"band"}, "1", "geometric albedo of the band");
+    f.var("band_phase_integral", NC_DOUBLE, {"band"}, "1", "phase integral of the band: spherical over geometric albedo");
+    f.var("band_first_case", NC_INT, {"band"}, "1", "case number of the band's first case");
+    f.var("band_case_count", NC_INT, {"band"}, "1", "number of consecutive cases the band holds");
+}
+
+void write_band_variables(NcFile& f, const RunResults& r) {
+    f.put("band_wavelength_min", per_band<double>(r, [](const BandRecord& b) { return b.WAVLMIN; }));
+    f.put("band_wavelength_max", per_band<double>(r, [](const BandRecord& b) { return b.WAVLMAX; }));
+    f.put("band_wavelength", per_band<double>(r, [](const BandRecord& b) { return (b.WAVLMIN + b.WAVLMAX) * 0.5; }));
+    f.put("band_spherical_albedo", per_band<double>(r, [](const BandRecord& b) { return b.SPH; }));
+    f.put("band_geometric_albedo", per_band<double>(r, [](const BandRecord& b) { return b.GEOM; }));
+    f.put("band_phase_integral", per_band<double>(r, [](const BandRecord& b) { return b.PHASE_INTEGRAL; }));
+    f.put("band_first_case", per_band<int>(r, [](const BandRecord& b) { return b.first_case; }));
+    f.put("band_case_count", per_band<int>(r, [](const BandRecord& b) { return b.case_count; }));
+}
+
+}  // namespace
+
+void write_netcdf_results(const std::string& path, const RunResults& r) {
+    NcFile f(path);
+    try {
+        write_global_attributes(f, r);
+        define_coordinates(f, r);
+        define_case_variables(f);
+        define_level_variables(f, r);
+        define_band_variables(f);
+        write_coordinates(f, r);
+        write_case_variables(f, r);
+        write_level_variables(f, r);
+        write_band_variables(f, r);
+        f.close();
+    } catch (...) {
+        f.abandon();
+        throw;
+    }
+}
+
+}  // namespace rt::sky
