@@ -7,14 +7,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "shared/stop.hpp"
 
 namespace rt::sky {
-
-namespace {
 
 using Sizes = std::vector<std::size_t>;
 
@@ -111,6 +110,8 @@ private:
     bool open_ = false;
     std::map<std::string, int> dims_, vars_;
 };
+
+namespace {
 
 template <class T>
 std::vector<T> per_case(const RunResults& r, const std::function<T(const CaseRecord&)>& value) {
@@ -290,23 +291,43 @@ void write_band_variables(NcFile& f, const RunResults& r) {
 
 }  // namespace
 
-void write_netcdf_results(const std::string& path, const RunResults& r) {
-    NcFile f(path);
+ResultsFile::ResultsFile() = default;
+ResultsFile::~ResultsFile() { abandon(); }
+
+void ResultsFile::create(const std::string& path) {
+    abandon();
+    file_ = std::make_unique<NcFile>(path);
+}
+
+void ResultsFile::write(const RunResults& r) {
+    if (!file_) throw std::logic_error("ResultsFile::write: no file has been created");
     try {
-        write_global_attributes(f, r);
-        define_coordinates(f, r);
-        define_case_variables(f);
-        define_level_variables(f, r);
-        define_band_variables(f);
-        write_coordinates(f, r);
-        write_case_variables(f, r);
-        write_level_variables(f, r);
-        write_band_variables(f, r);
-        f.close();
+        write_global_attributes(*file_, r);
+        define_coordinates(*file_, r);
+        define_case_variables(*file_);
+        define_level_variables(*file_, r);
+        define_band_variables(*file_);
+        write_coordinates(*file_, r);
+        write_case_variables(*file_, r);
+        write_level_variables(*file_, r);
+        write_band_variables(*file_, r);
+        file_->close();
     } catch (...) {
-        f.abandon();
+        abandon();
         throw;
     }
+    file_.reset();
+}
+
+void ResultsFile::abandon() {
+    if (file_) file_->abandon();
+    file_.reset();
+}
+
+void write_netcdf_results(const std::string& path, const RunResults& r) {
+    ResultsFile f;
+    f.create(path);
+    f.write(r);
 }
 
 }  // namespace rt::sky

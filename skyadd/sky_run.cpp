@@ -9,7 +9,6 @@
 #include "shared/stop.hpp"
 #include "skyadd/collect_results.hpp"
 #include "skyadd/fluxes.hpp"
-#include "skyadd/netcdf_results.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
@@ -89,6 +88,7 @@ void SkyRun::start_up() {
     copy_text_file(intensi_out, STRUCTURE_FILE);
     renew_report(intensi_alb, ALBEDO_FILE);
     text::write(intensi_alb, "('     MIN     MAX     CTR     SPH    GEOM')");
+    results_file.create(RESULTS_FILE);
     build_fixed_tables(tables);
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
@@ -164,7 +164,7 @@ void SkyRun::run_term(int M) {
 }
 
 void SkyRun::finish() {
-    write_netcdf_results(RESULTS_FILE, collected);
+    results_file.write(collected);
     close_files();
     std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
     if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");

@@ -8,6 +8,7 @@
 #include "skyadd/band_report.hpp"
 #include "skyadd/between.hpp"
 #include "skyadd/loader.hpp"
+#include "skyadd/netcdf_results.hpp"
 #include "skyadd/run_results.hpp"
 #include "skyadd/sky_state.hpp"
 #include "skyadd/sweeps.hpp"
@@ -41,6 +42,7 @@ public:
     text::FileSink intensi_out;
     text::FileSink intensi_alb;
     text::ConsoleSink console;
+    ResultsFile results_file;  // removed when the run ends before writing it
 
 private:
     void start_up();
