@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -44,11 +43,6 @@ public:
         int v = 0;
         check(nc_def_var(id_, name, type, static_cast<int>(ids.size()), ids.data(), &v), std::string("variable ") + name);
         vars_[name] = v;
-        if (type == NC_DOUBLE) {
-            // Entries beyond a case's levels stay unwritten and read as NaN.
-            const double nan = std::numeric_limits<double>::quiet_NaN();
-            check(nc_def_var_fill(id_, v, 0, &nan), std::string("fill value of ") + name);
-        }
         att(name, "units", units);
         att(name, "long_name", long_name);
     }
@@ -57,6 +51,12 @@ public:
     void att(const char* var, const char* name, const std::string& value) {
         const int v = var ? vars_.at(var) : NC_GLOBAL;
         check(nc_put_att_text(id_, v, name, value.size(), value.data()), std::string("attribute ") + name);
+    }
+
+    // Entries left unwritten (levels a case does not have) read as NaN.
+    void fill_with_nan(const char* var) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        check(nc_def_var_fill(id_, vars_.at(var), 0, &nan), std::string("fill value of ") + var);
     }
 
     // Lossless deflate in chunks of one case.
@@ -113,17 +113,11 @@ private:
 
 namespace {
 
-template <class T>
-std::vector<T> per_case(const RunResults& r, const std::function<T(const CaseRecord&)>& value) {
+// One value of every record, in record order.
+template <class T, class Record, class Value>
+std::vector<T> each(const std::vector<Record>& records, Value value) {
     std::vector<T> v;
-    for (const CaseRecord& c : r.cases) v.push_back(value(c));
-    return v;
-}
-
-template <class T>
-std::vector<T> per_band(const RunResults& r, const std::function<T(const BandRecord&)>& value) {
-    std::vector<T> v;
-    for (const BandRecord& b : r.bands) v.push_back(value(b));
+    for (const Record& rec : records) v.push_back(static_cast<T>(value(rec)));
     return v;
 }
 
@@ -136,6 +130,66 @@ std::vector<int> numbers(std::size_t n) {
 template <int N>
 std::vector<double> values(const Vec<double, N>& a) {
     return std::vector<double>(a.begin(), a.end());
+}
+
+// A variable with one value per record (per case or per band): its name,
+// type, units, long name and the value it takes from a record.
+template <class Record>
+struct ScalarVariable {
+    const char* name;
+    nc_type type;
+    const char* units;
+    const char* long_name;
+    double (*value)(const Record&);
+};
+
+const ScalarVariable<CaseRecord> CASE_VARIABLES[] = {
+    {"wavelength_min", NC_DOUBLE, "um", "lower limit of the case's wavelength interval",
+     [](const CaseRecord& c) { return c.WAVLMIN; }},
+    {"wavelength_max", NC_DOUBLE, "um", "upper limit of the case's wavelength interval",
+     [](const CaseRecord& c) { return c.WAVLMAX; }},
+    {"wavelength", NC_DOUBLE, "um", "centre of the case's wavelength interval",
+     [](const CaseRecord& c) { return (c.WAVLMIN + c.WAVLMAX) * 0.5; }},
+    {"solar_flux", NC_DOUBLE, "W m-2", "solar flux F0 through a surface normal to the beam",
+     [](const CaseRecord& c) { return c.F0; }},
+    {"ground_reflectivity", NC_DOUBLE, "1", "ground reflectivity GR of the case", [](const CaseRecord& c) { return c.GR; }},
+    {"level_count", NC_INT, "1", "levels of the case; its entries at deeper levels are fill values",
+     [](const CaseRecord& c) { return double(c.levels()); }},
+    {"fourier_terms", NC_INT, "1", "azimuthal Fourier terms summed for the case",
+     [](const CaseRecord& c) { return double(c.MMAX); }},
+    {"spherical_albedo", NC_DOUBLE, "1", "spherical albedo of the case", [](const CaseRecord& c) { return c.SPHALB; }},
+    {"geometric_albedo", NC_DOUBLE, "1", "geometric albedo of the case", [](const CaseRecord& c) { return c.GEOALB; }},
+};
+
+const ScalarVariable<BandRecord> BAND_VARIABLES[] = {
+    {"band_wavelength_min", NC_DOUBLE, "um", "lower limit of the band", [](const BandRecord& b) { return b.WAVLMIN; }},
+    {"band_wavelength_max", NC_DOUBLE, "um", "upper limit of the band (that of its last case)",
+     [](const BandRecord& b) { return b.WAVLMAX; }},
+    {"band_wavelength", NC_DOUBLE, "um", "centre of the band",
+     [](const BandRecord& b) { return (b.WAVLMIN + b.WAVLMAX) * 0.5; }},
+    {"band_spherical_albedo", NC_DOUBLE, "1", "spherical albedo of the band", [](const BandRecord& b) { return b.SPH; }},
+    {"band_geometric_albedo", NC_DOUBLE, "1", "geometric albedo of the band", [](const BandRecord& b) { return b.GEOM; }},
+    {"band_phase_integral", NC_DOUBLE, "1", "phase integral of the band: spherical over geometric albedo",
+     [](const BandRecord& b) { return b.PHASE_INTEGRAL; }},
+    {"band_first_case", NC_INT, "1", "case number of the band's first case",
+     [](const BandRecord& b) { return double(b.first_case); }},
+    {"band_case_count", NC_INT, "1", "number of consecutive cases the band holds",
+     [](const BandRecord& b) { return double(b.case_count); }},
+};
+
+template <class Record, std::size_t N>
+void define_scalars(NcFile& f, const char* dim, const ScalarVariable<Record> (&table)[N]) {
+    for (const ScalarVariable<Record>& v : table) f.var(v.name, v.type, {dim}, v.units, v.long_name);
+}
+
+template <class Record, std::size_t N>
+void write_scalars(NcFile& f, const std::vector<Record>& records, const ScalarVariable<Record> (&table)[N]) {
+    for (const ScalarVariable<Record>& v : table) {
+        if (v.type == NC_INT)
+            f.put(v.name, each<int>(records, v.value));
+        else
+            f.put(v.name, each<double>(records, v.value));
+    }
 }
 
 void write_global_attributes(NcFile& f, const RunResults& r) {
@@ -183,34 +237,16 @@ void write_coordinates(NcFile& f, const RunResults& r) {
 
 void define_case_variables(NcFile& f) {
     f.var("title", NC_STRING, {"case"}, "1", "title record of the case, with the date stamp of the layer program");
-    f.var("wavelength_min", NC_DOUBLE, {"case"}, "um", "lower limit of the case's wavelength interval");
-    f.var("wavelength_max", NC_DOUBLE, {"case"}, "um", "upper limit of the case's wavelength interval");
-    f.var("wavelength", NC_DOUBLE, {"case"}, "um", "centre of the case's wavelength interval");
-    f.var("solar_flux", NC_DOUBLE, {"case"}, "W m-2", "solar flux F0 through a surface normal to the beam");
-    f.var("ground_reflectivity", NC_DOUBLE, {"case"}, "1", "ground reflectivity GR of the case");
-    f.var("level_count", NC_INT, {"case"}, "1", "levels of the case; its entries at deeper levels are fill values");
-    f.var("fourier_terms", NC_INT, {"case"}, "1", "azimuthal Fourier terms summed for the case");
+    define_scalars(f, "case", CASE_VARIABLES);
     f.var("case_band", NC_INT, {"case"}, "1", "number of the band holding the case (0: no reported band)");
-    f.var("spherical_albedo", NC_DOUBLE, {"case"}, "1", "spherical albedo of the case");
-    f.var("geometric_albedo", NC_DOUBLE, {"case"}, "1", "geometric albedo of the case");
 }
 
 void write_case_variables(NcFile& f, const RunResults& r) {
-    std::vector<std::string> titles;
-    for (const CaseRecord& c : r.cases) titles.push_back(c.title);
-    f.put("title", titles);
-    f.put("wavelength_min", per_case<double>(r, [](const CaseRecord& c) { return c.WAVLMIN; }));
-    f.put("wavelength_max", per_case<double>(r, [](const CaseRecord& c) { return c.WAVLMAX; }));
-    f.put("wavelength", per_case<double>(r, [](const CaseRecord& c) { return (c.WAVLMIN + c.WAVLMAX) * 0.5; }));
-    f.put("solar_flux", per_case<double>(r, [](const CaseRecord& c) { return c.F0; }));
-    f.put("ground_reflectivity", per_case<double>(r, [](const CaseRecord& c) { return c.GR; }));
-    f.put("level_count", per_case<int>(r, [](const CaseRecord& c) { return c.levels(); }));
-    f.put("fourier_terms", per_case<int>(r, [](const CaseRecord& c) { return c.MMAX; }));
+    f.put("title", each<std::string>(r.cases, [](const CaseRecord& c) { return c.title; }));
+    write_scalars(f, r.cases, CASE_VARIABLES);
     std::vector<int> band_of;
     for (std::size_t c = 1; c <= r.cases.size(); ++c) band_of.push_back(r.band_of_case(static_cast<int>(c)));
     f.put("case_band", band_of);
-    f.put("spherical_albedo", per_case<double>(r, [](const CaseRecord& c) { return c.SPHALB; }));
-    f.put("geometric_albedo", per_case<double>(r, [](const CaseRecord& c) { return c.GEOALB; }));
 }
 
 // The per-level variables and the member of the case record holding each.
@@ -248,10 +284,14 @@ const IntensityVariable INTENSITY_VARIABLES[] = {
 };
 
 void define_level_variables(NcFile& f, const RunResults& r) {
-    for (const LevelVariable& v : LEVEL_VARIABLES) f.var(v.name, NC_DOUBLE, {"case", "level"}, v.units, v.long_name);
+    for (const LevelVariable& v : LEVEL_VARIABLES) {
+        f.var(v.name, NC_DOUBLE, {"case", "level"}, v.units, v.long_name);
+        f.fill_with_nan(v.name);
+    }
     f.att("solar_zenith_angle", "standard_name", "solar_zenith_angle");
     for (const IntensityVariable& v : INTENSITY_VARIABLES) {
         f.var(v.name, NC_DOUBLE, {"case", "level", "azimuth", "mu"}, "W m-2 sr-1", v.long_name);
+        f.fill_with_nan(v.name);
         f.att(v.name, "coordinates", "emission_angle mu_weight");
         if (!r.cases.empty()) f.compress(v.name, {1, static_cast<std::size_t>(r.max_levels()), NAZ, NMU});
     }
@@ -265,28 +305,6 @@ void write_level_variables(NcFile& f, const RunResults& r) {
         for (const IntensityVariable& v : INTENSITY_VARIABLES)
             f.put_at(v.name, {c, 0, 0, 0}, {1, n, NAZ, NMU}, cr.*v.values);
     }
-}
-
-void define_band_variables(NcFile& f) {
-    f.var("band_wavelength_min", NC_DOUBLE, {"band"}, "um", "lower limit of the band");
-    f.var("band_wavelength_max", NC_DOUBLE, {"band"}, "um", "upper limit of the band (that of its last case)");
-    f.var("band_wavelength", NC_DOUBLE, {"band"}, "um", "centre of the band");
-    f.var("band_spherical_albedo", NC_DOUBLE, {"band"}, "1", "spherical albedo of the band");
-    f.var("band_geometric_albedo", NC_DOUBLE, {"band"}, "1", "geometric albedo of the band");
-    f.var("band_phase_integral", NC_DOUBLE, {"band"}, "1", "phase integral of the band: spherical over geometric albedo");
-    f.var("band_first_case", NC_INT, {"band"}, "1", "case number of the band's first case");
-    f.var("band_case_count", NC_INT, {"band"}, "1", "number of consecutive cases the band holds");
-}
-
-void write_band_variables(NcFile& f, const RunResults& r) {
-    f.put("band_wavelength_min", per_band<double>(r, [](const BandRecord& b) { return b.WAVLMIN; }));
-    f.put("band_wavelength_max", per_band<double>(r, [](const BandRecord& b) { return b.WAVLMAX; }));
-    f.put("band_wavelength", per_band<double>(r, [](const BandRecord& b) { return (b.WAVLMIN + b.WAVLMAX) * 0.5; }));
-    f.put("band_spherical_albedo", per_band<double>(r, [](const BandRecord& b) { return b.SPH; }));
-    f.put("band_geometric_albedo", per_band<double>(r, [](const BandRecord& b) { return b.GEOM; }));
-    f.put("band_phase_integral", per_band<double>(r, [](const BandRecord& b) { return b.PHASE_INTEGRAL; }));
-    f.put("band_first_case", per_band<int>(r, [](const BandRecord& b) { return b.first_case; }));
-    f.put("band_case_count", per_band<int>(r, [](const BandRecord& b) { return b.case_count; }));
 }
 
 }  // namespace
@@ -306,11 +324,11 @@ void ResultsFile::write(const RunResults& r) {
         define_coordinates(*file_, r);
         define_case_variables(*file_);
         define_level_variables(*file_, r);
-        define_band_variables(*file_);
+        define_scalars(*file_, "band", BAND_VARIABLES);
         write_coordinates(*file_, r);
         write_case_variables(*file_, r);
         write_level_variables(*file_, r);
-        write_band_variables(*file_, r);
+        write_scalars(*file_, r.bands, BAND_VARIABLES);
         file_->close();
     } catch (...) {
         abandon();
