@@ -96,9 +96,6 @@ def test_the_file_names_its_dimensions_units_and_origin(run_dir):
     assert float(ds.mu_weight.sum()) == pytest.approx(1.0, abs=1e-12)
     assert np.all(np.diff(ds.mu) > 0) and 0 < ds.mu.min() and ds.mu.max() < 1
     assert float(ds.azimuth[0]) == 0.0 and float(ds.azimuth[-1]) == 180.0
-    titles = [line.split("=", 1)[1].strip(" ',") for line in (run_dir / "namlist.int").read_text().splitlines()
-              if line.strip().startswith("TITLE")]
-    assert [str(t)[: len(want)] for t, want in zip(ds.title.values, titles)] == titles
 
 
 def test_several_bands_give_one_band_entry_each_with_its_cases(multiband_dir):

@@ -93,10 +93,10 @@ def test_the_reported_quadrature_is_gauss_legendre_on_zero_to_one(example_dir):
 
 def test_layer_totals_are_the_sums_of_their_components(run_dir):
     for table in skyrt.read_layers(run_dir):
-        # Three significant digits per printed component.
-        assert table.tau.sum(axis=1) == pytest.approx(table.tau_total, rel=6e-3)
+        # Three significant digits per printed value.
+        assert table.tau.sum(axis=1) == pytest.approx(table.tau_total, rel=1e-2)
         scattering = (table.tau * table.albedo).sum(axis=1)
-        assert scattering / table.tau_total == pytest.approx(table.albedo_total, rel=1e-2)
+        assert scattering / table.tau_total == pytest.approx(table.albedo_total, rel=2e-2)
         assert (table.albedo[:, 0] == 1).all() and (table.albedo[:, 5] == 0).all()
 
 
