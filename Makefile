@@ -7,13 +7,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SKYRT_TESTS ?= ON
 SKYRT_BENCHMARKS ?= ON
 
-# Debian packages of the build: CMake and the compiler for the programs,
-# GoogleTest and Google Benchmark for the tests and benchmarks. `deps`
-# installs the missing ones with apt-get when make runs as root, and
-# otherwise names them and stops.
+# Debian packages of the build: CMake, the compiler and the netCDF C library
+# for the programs; GoogleTest, Google Benchmark and the distribution's
+# Python with numpy, xarray, netCDF4, matplotlib and pytest for the tests and
+# benchmarks. `deps` installs the missing ones with apt-get when make runs as
+# root, and otherwise names them and stops.
 DEB_PACKAGES ?=
-DEB_PACKAGES += cmake g++
-DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev) $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
+DEB_PACKAGES += cmake g++ libnetcdf-dev
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-pytest)
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
+# The distribution's Python, which has the packages above.
+PYTHON ?= /usr/bin/python3
 
 # The build folder is configured again when the options change.
 CONFIGURED = $(BUILD_DIR)/configured-tests-$(SKYRT_TESTS)-benchmarks-$(SKYRT_BENCHMARKS)
@@ -41,8 +45,11 @@ build: $(CONFIGURED)
 programs: $(CONFIGURED)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target layerbuild skyadd
 
+# The C++ tests, then the Python package's tests against the built programs.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	SKYRT_BUILD_DIR=$(abspath $(BUILD_DIR)) PYTHONDONTWRITEBYTECODE=1 \
+	  $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 
 example: programs
 	./examples/run_example.sh $(BUILD_DIR) $(EXAMPLE)

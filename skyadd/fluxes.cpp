@@ -38,11 +38,13 @@ double flux(const CaseResults& res, double C0, const double* radiance) {
 
 }  // namespace
 
-void spherical_albedo(const Quadrature& q, const CaseData& cs, const LevelStores& lv, BandSums& band) {
+void spherical_albedo(const Quadrature& q, const CaseData& cs, const LevelStores& lv, CaseResults& res,
+                      BandSums& band) {
     const Matrix11& R = lv.RBELOW(1);
     double A = 0.0;
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) A += q.WT(i) * q.WT(j) * R(i, j);
+    res.SPHALB = A;
     if (!band.SAMEBAND) {
         band.SPHSUM = cs.F0 * A;
         band.F0SUM = cs.F0;
@@ -121,7 +123,7 @@ void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band)
 }
 
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
-                      const CaseResults& res, BandSums& band) {
+                      CaseResults& res, BandSums& band) {
     double p = 0.0;
     for (int k = 1; k <= N; ++k) {
         // Backscattering, phi = 180 degrees: cos((M - 1) 180) alternates.
@@ -133,6 +135,7 @@ void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseDat
         }
         p += q.WT(k) * 0.5 * (series + SSS(q.XMU(k), q.XMU(k), 180.0, cs, tab.ANGR, hapke, 1, cs.NLEV));
     }
+    res.GEOALB = p;
     if (!band.SAMEBAND)
         band.GEOSUM = cs.F0 * p;
     else

@@ -8,9 +8,11 @@
 
 namespace rt::sky {
 
-// Spherical albedo of the case from term 1 of RBELOW(1), weighted by F0
-// into the band (the first case of a band starts the sums).
-void spherical_albedo(const Quadrature& q, const CaseData& cs, const LevelStores& lv, BandSums& band);
+// Spherical albedo of the case from term 1 of RBELOW(1), kept in the case's
+// results and weighted by F0 into the band (the first case of a band starts
+// the sums).
+void spherical_albedo(const Quadrature& q, const CaseData& cs, const LevelStores& lv, CaseResults& res,
+                      BandSums& band);
 
 // Diagonals of RBELOW(1) and SSBELOW(1) of term M, for the geometric albedo.
 void store_diagonals(const LevelStores& lv, CaseResults& res, int M);
@@ -29,9 +31,10 @@ void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const Case
 // the sweeps of term 1).
 void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band);
 
-// Geometric albedo of the case, weighted by F0 into the band.
+// Geometric albedo of the case, kept in the case's results and weighted by
+// F0 into the band.
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
-                      const CaseResults& res, BandSums& band);
+                      CaseResults& res, BandSums& band);
 
 // Exact single scattering into the case's intensities, then the case's
 // intensities into the band's.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "shared/stop.hpp"
+#include "skyadd/collect_results.hpp"
 #include "skyadd/fluxes.hpp"
 #include "skyadd/startup.hpp"
 
@@ -33,13 +34,14 @@ const char* const CASE_FILE = "namlist.int";
 const char* const STRUCTURE_FILE = "atmos.new";
 const char* const ALBEDO_FILE = "INTENSI.ALB";
 const char* const DONE_FILE = "model_done";
+const char* const RESULTS_FILE = "INTENSI.nc";
 
-// A marker left by an earlier run must not announce this one.
-void remove_old_marker() {
+// A marker or results left by an earlier run must not pass for this one's.
+void remove_old_output(const char* path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(DONE_FILE, ec);
-    if (!ec && (fs::is_regular_file(st) || fs::is_symlink(st))) fs::remove(DONE_FILE, ec);
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (!ec && (fs::is_regular_file(st) || fs::is_symlink(st))) fs::remove(path, ec);
 }
 
 }  // namespace
@@ -57,6 +59,7 @@ int SkyRun::run() {
         // closes the open band.
         if (band.WLPREV != -99.0 && band.WLPREV != cs.WAVLMIN) {
             write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
+            close_band(collected);
             reset_band(band);
         }
         if (IEND == -1) break;
@@ -75,7 +78,8 @@ void SkyRun::close_files() {
 
 void SkyRun::start_up() {
     line_values.reserve(2 + NMU);  // the longest report line: an azimuth row
-    remove_old_marker();
+    remove_old_output(DONE_FILE);
+    remove_old_output(RESULTS_FILE);
     read_solar_angles(GEOMETRY_FILE, sun);
     open_database(database, DATABASE_FILE);
     open_report(intensi_out, REPORT_FILE);
@@ -84,9 +88,11 @@ void SkyRun::start_up() {
     copy_text_file(intensi_out, STRUCTURE_FILE);
     renew_report(intensi_alb, ALBEDO_FILE);
     text::write(intensi_alb, "('     MIN     MAX     CTR     SPH    GEOM')");
+    results_file.create(RESULTS_FILE);
     build_fixed_tables(tables);
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
+    begin_results(collected, quad, tables, CASE_FILE);
 }
 
 // Every level of the case needs the sun above its horizon.
@@ -136,12 +142,13 @@ void SkyRun::add_case() {
     add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band);
     band.NLEV = cs.NLEV;
     band.MMAX = cs.MMAX;
+    collect_case(collected, loader.TITLE, sun, cs, results);
 }
 
 void SkyRun::run_term(int M) {
     ReportSinks report{intensi_out, console};
     upward_sweep(database, loader, quad, cs, levels, sweep, addup_work, report, M);
-    if (M == 1) spherical_albedo(quad, cs, levels, band);
+    if (M == 1) spherical_albedo(quad, cs, levels, results, band);
     store_diagonals(levels, results, M);
     top_level_field(quad, sun, cs, levels, results, M);
 
@@ -157,6 +164,7 @@ void SkyRun::run_term(int M) {
 }
 
 void SkyRun::finish() {
+    results_file.write(collected);
     close_files();
     std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
     if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");

@@ -8,6 +8,8 @@
 #include "skyadd/band_report.hpp"
 #include "skyadd/between.hpp"
 #include "skyadd/loader.hpp"
+#include "skyadd/netcdf_results.hpp"
+#include "skyadd/run_results.hpp"
 #include "skyadd/sky_state.hpp"
 #include "skyadd/sweeps.hpp"
 
@@ -34,11 +36,13 @@ public:
     AdddnWork adddn_work;
     BetweenWork between_work;
     LineValues line_values;
+    RunResults collected;  // every case and band, for the results file
 
     db::Reader database;
     text::FileSink intensi_out;
     text::FileSink intensi_alb;
     text::ConsoleSink console;
+    ResultsFile results_file;  // removed when the run ends before writing it
 
 private:
     void start_up();

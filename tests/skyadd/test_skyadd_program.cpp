@@ -482,6 +482,7 @@ TEST(SkyaddRunEnds, MissingAndUnopenableFiles) {
         {{"no structure file", " skyadd: atmos.new: cannot open the file", 1}, "atmos.new", false},
         {{"report is a folder", " ERROR  21 OPENING INTENSI.OUT\n", 1}, "INTENSI.OUT", true},
         {{"albedo table is a folder", " ERROR  21 OPENING INTENSI.ALB\n", 1}, "INTENSI.ALB", true},
+        {{"results file is a folder", " skyadd: INTENSI.nc: cannot write the results", 1}, "INTENSI.nc", true},
     };
     for (const Fault& f : faults) {
         ScratchDir dir;

@@ -1,0 +1,67 @@
+"""The netCDF results file INTENSI.nc as an xarray Dataset.
+
+Dimensions ``case``, ``band``, ``level``, ``azimuth`` and ``mu``; every
+variable carries ``units`` and ``long_name``. Per case: the intensities
+``upward_intensity`` and ``downward_intensity`` (W m-2 sr-1; case, level,
+azimuth, mu), the fluxes ``direct_flux``, ``diffuse_downward_flux``,
+``upward_flux``, ``net_flux`` (W m-2) and ``optical_depth`` and
+``solar_zenith_angle`` (degrees) per level, ``wavelength`` (um),
+``solar_flux`` (W m-2), ``title`` and the case's albedos. Per band: its
+limits, ``band_spherical_albedo``, ``band_geometric_albedo``,
+``band_phase_integral`` and its cases ``band_first_case`` and
+``band_case_count``. Levels a case does not have are NaN.
+"""
+from __future__ import annotations
+
+from pathlib import Path
+
+import numpy as np
+import xarray as xr
+
+from .fields import in_folder
+
+# The per-level quantities that a band report sums over its cases.
+BAND_SUMS = (
+    "direct_flux",
+    "diffuse_downward_flux",
+    "upward_flux",
+    "net_flux",
+    "layer_single_scattering_albedo",
+    "layer_optical_depth",
+    "upward_intensity",
+    "downward_intensity",
+)
+
+
+def open_results(path: str | Path) -> xr.Dataset:
+    """Opens INTENSI.nc (a file, or the folder holding it)."""
+    return xr.open_dataset(in_folder(path, "INTENSI.nc"), engine="netcdf4")
+
+
+def band_cases(ds: xr.Dataset, band: int) -> list[int]:
+    """The case numbers (from 1) that band number `band` (from 1) holds."""
+    first = int(ds.band_first_case.sel(band=band))
+    return list(range(first, first + int(ds.band_case_count.sel(band=band))))
+
+
+def band_sums(ds: xr.Dataset, band: int) -> xr.Dataset:
+    """The fluxes, intensities and layer sums of a band as INTENSI.OUT
+    prints them: summed over the band's cases in case order, on the levels
+    of its last case."""
+    cases = band_cases(ds, band)
+    levels = int(ds.level_count.sel(case=cases[-1]))
+    sums = {}
+    for name in BAND_SUMS:
+        total = 0.0
+        for c in cases:
+            # A case with fewer levels adds nothing to the deeper ones.
+            total = total + ds[name].sel(case=c).fillna(0.0)
+        sums[name] = total.isel(level=slice(0, levels))
+    return xr.Dataset(sums)
+
+
+def intensity_over_flux(ds: xr.Dataset, case: int, direction: str = "upward") -> xr.DataArray:
+    """I/F = pi I / F0 of a case, the reflectance of planetary photometry
+    (equal to r mu0 over a Lambert ground of reflectivity r)."""
+    intensity = ds[f"{direction}_intensity"].sel(case=case)
+    return np.pi * intensity / ds.solar_flux.sel(case=case)
