@@ -132,8 +132,13 @@ def test_database_matrices_and_phase_functions(run_dir):
                 lambert = 4 * case.ground_reflectivity * np.outer(mu, mu)
                 assert block.S[0] == pytest.approx(lambert, rel=1e-12)
                 assert not block.T.any()
+            elif block.is_ground:
+                # A Hapke ground: no transmission; its phase function carries
+                # the opposition surge and so is not normalised.
+                assert not block.T.any()
             else:
-                # Phase functions are scaled to a mean of 1 over the sphere.
+                # Phase functions of the layers are scaled to a mean of 1 over
+                # the sphere.
                 mean = 0.5 * np.trapz(block.phase * np.sin(theta), theta)
                 assert mean == pytest.approx(1.0, abs=2e-2)
 
