@@ -34,6 +34,11 @@ void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& table
         }
 }
 
+// The Simpson rule of PHASD leaves |F| up to 1.2e-3 for phase functions that
+// are complete (Henyey-Greenstein up to g = 0.995); only beyond that is F a
+// forward peak missing from the table.
+bool lacks_forward_peak(double F) { return std::fabs(F) > 2e-3; }
+
 void write_non_scattering(double TAUREQ, int NCOEF, db::Writer& db) {
     db::TermRecord record;
     record.W = 0.0;
@@ -44,19 +49,18 @@ void write_non_scattering(double TAUREQ, int NCOEF, db::Writer& db) {
 }  // namespace
 
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports) {
+            const Reports& reports, bool accurate) {
     const auto st = std::make_unique<DoublingState>();
-    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st);
+    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st, accurate);
 }
 
 void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, DoublingState& st) {
+            const Reports& reports, DoublingState& st, bool accurate) {
     if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
         throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));
     if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
         throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
-    db.put_phase(layer.PFUNC, "(I4, '  P')");
     st.NMU = NMU;
     GAULEG(0.0, 1.0, st.XMU, st.WT, 11);
     text::write(reports.single_out, "('0')");
@@ -65,8 +69,9 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     if (W == 0.0) {
         // A layer that only absorbs reflects and diffusely transmits nothing,
         // whatever its phase function (which may be all zero and cannot be
-        // normalised): nothing is renormalised (the factors stay 1) and every
-        // matrix of every term is 0.
+        // normalised): nothing is scaled or renormalised (the factors stay 1)
+        // and every matrix of every term is 0.
+        db.put_phase(layer.PFUNC, "(I4, '  P')");
         Matrix11 RF;
         RF.fill(1.0);
         phase::report_renormalization(RF, 0, reports.single_out);
@@ -74,8 +79,22 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
         return;
     }
     const double F = phase::PHASD(layer.PFUNC, tables);
+    // The layer program refuses such a phase function before any record.
+    if (!(F < 1.0) || !std::isfinite(F))
+        throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F));
     const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
     st.WSC = scaled.WSC;
+    // A phase function that lacks a forward peak: the records describe the
+    // layer that is doubled, with the phase function P / (1 - F) of mean 1,
+    // the albedo w' and the depth tau', so that the adding program's direct
+    // beam carries the peak and its single-scattering corrections remove
+    // exactly the single scattering that S and T hold. A complete phase
+    // function keeps its own P, W and tau.
+    const bool peak = lacks_forward_peak(F);
+    const double P_SCALE = peak ? 1.0 - F : 1.0;
+    PhaseTable P;
+    for (int k = 1; k <= NANG; ++k) P(k) = layer.PFUNC(k) / P_SCALE;
+    db.put_phase(P, "(I4, '  P')");
 
     phase_matrices(layer, tables, st);
 
@@ -88,8 +107,8 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
 
     Matrix11 R1, T1, R2, T2;
     db::TermRecord record;
-    record.W = W;
-    record.TAU = TAUREQ;
+    record.W = peak ? scaled.WSC : W;
+    record.TAU = peak ? scaled.TAUP : TAUREQ;
     for (st.MTERM = 1; st.MTERM <= layer.NCOEF; ++st.MTERM) {
         const Matrix11& PFR = st.PFR(st.MTERM);
         const Matrix11& PFT = st.PFT(st.MTERM);
@@ -98,12 +117,12 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
                 st.S(i, j) = PFR(i, j) / (1.0 - F);
                 st.T(i, j) = PFT(i, j) / (1.0 - F) * RF(i, j);
             }
-        // Scaled albedo and truncated phase function, but the true depth.
-        single_scattering(st.S, st.T, st.XMU, st.WSC, TAUREQ, record.SS, record.TS);
+        single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
 
-        const StartingLayer start = starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, 1.0 - F * W);
+        const StartingLayer start = starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate);
         st.TAU0 = start.TAU0;
         st.TAUEND = start.TAUEND;
+        st.EXACT = start.EXACT;
         FRSTORDR(st, R1, T1);
         SCNDORDR(st, R2, T2);
         for (int j = 1; j <= NMU; ++j)

@@ -49,6 +49,7 @@ struct LayerRun {
     particles::Agg2Work agg_work;          // work storage of the aggregate optics
     phase::AngularTables angular;
     doubling::DoublingState doubling;  // quadrature and matrices of the layer being doubled (and of the Hapke ground)
+    bool accurate = false;  // --accurate: thinner starting layers, multiple reflections summed exactly
     db::Writer db;
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT
