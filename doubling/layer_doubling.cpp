@@ -11,6 +11,7 @@
 #include "doubling/thickness_schedule.hpp"
 #include "phase/fourier.hpp"
 #include "phase/phasd.hpp"
+#include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
 #include "shared/gauss_legendre.hpp"
 
@@ -34,16 +35,38 @@ void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& table
         }
 }
 
-// The Simpson rule of PHASD leaves |F| up to 1.2e-3 for phase functions that
-// are complete (Henyey-Greenstein up to g = 0.995); only beyond that is F a
-// forward peak missing from the table.
-bool lacks_forward_peak(double F) { return std::fabs(F) > 2e-3; }
-
-void write_non_scattering(double TAUREQ, int NCOEF, db::Writer& db) {
+// A layer that only absorbs reflects and diffusely transmits nothing,
+// whatever its phase function (which may be all zero and cannot be
+// normalised): nothing is scaled or renormalised (the factors stay 1) and
+// every matrix of every term is 0.
+void write_non_scattering(double TAUREQ, const CurrentLayer& layer, db::Writer& db, const Reports& reports) {
+    db.put_phase(layer.PFUNC, "(I4, '  P')");
+    Matrix11 RF;
+    RF.fill(1.0);
+    phase::report_renormalization(RF, 0, reports.single_out);
     db::TermRecord record;
     record.W = 0.0;
     record.TAU = TAUREQ;
-    for (int m = 1; m <= NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+    for (int m = 1; m <= layer.NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+}
+
+// The starting layer of the current term from the phase matrices in S and
+// T (first plus FAC times second order), doubled to the layer's depth.
+void start_and_double(DoublingState& st, const StartingLayer& start, const Reports& reports) {
+    st.TAU0 = start.TAU0;
+    st.TAUEND = start.TAUEND;
+    st.EXACT = start.EXACT;
+    Matrix11 R1, T1, R2, T2;
+    FRSTORDR(st, R1, T1);
+    SCNDORDR(st, R2, T2);
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) {
+            st.S(i, j) = R1(i, j) + start.FAC * R2(i, j);
+            st.T(i, j) = T1(i, j) + start.FAC * T2(i, j);
+        }
+    st.IDONE = 0;
+    int IFIRST = 0;
+    DOUBL(st, IFIRST, reports);
 }
 
 }  // namespace
@@ -67,15 +90,7 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
 
     const double W = layer.WLAYER;
     if (W == 0.0) {
-        // A layer that only absorbs reflects and diffusely transmits nothing,
-        // whatever its phase function (which may be all zero and cannot be
-        // normalised): nothing is scaled or renormalised (the factors stay 1)
-        // and every matrix of every term is 0.
-        db.put_phase(layer.PFUNC, "(I4, '  P')");
-        Matrix11 RF;
-        RF.fill(1.0);
-        phase::report_renormalization(RF, 0, reports.single_out);
-        write_non_scattering(TAUREQ, layer.NCOEF, db);
+        write_non_scattering(TAUREQ, layer, db, reports);
         return;
     }
     const double F = phase::PHASD(layer.PFUNC, tables);
@@ -84,14 +99,14 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
         throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F));
     const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
     st.WSC = scaled.WSC;
-    // A phase function that lacks a forward peak: the records describe the
-    // layer that is doubled, with the phase function P / (1 - F) of mean 1,
-    // the albedo w' and the depth tau', so that the adding program's direct
-    // beam carries the peak and its single-scattering corrections remove
-    // exactly the single scattering that S and T hold. A complete phase
-    // function keeps its own P, W and tau.
-    const bool peak = lacks_forward_peak(F);
-    const double P_SCALE = peak ? 1.0 - F : 1.0;
+    // A phase function that lacks a forward peak (F beyond the quadrature's
+    // error): the records describe the layer that is doubled, with the phase
+    // function P / (1 - F) of mean 1, the albedo w' and the depth tau', so
+    // that the adding program's direct beam carries the peak and its
+    // single-scattering corrections remove exactly the single scattering
+    // that S and T hold. A complete phase function keeps its own P, W, tau.
+    const bool scaled_records = std::fabs(F) > phase::F_QUADRATURE;
+    const double P_SCALE = scaled_records ? 1.0 - F : 1.0;
     PhaseTable P;
     for (int k = 1; k <= NANG; ++k) P(k) = layer.PFUNC(k) / P_SCALE;
     db.put_phase(P, "(I4, '  P')");
@@ -105,10 +120,9 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     phase::RENORMG(11, st.XMU, st.WT, st.S, st.T, 1.0 - F, RF, ITER, reports.single_out);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
-    Matrix11 R1, T1, R2, T2;
     db::TermRecord record;
-    record.W = peak ? scaled.WSC : W;
-    record.TAU = peak ? scaled.TAUP : TAUREQ;
+    record.W = scaled_records ? scaled.WSC : W;
+    record.TAU = scaled_records ? scaled.TAUP : TAUREQ;
     for (st.MTERM = 1; st.MTERM <= layer.NCOEF; ++st.MTERM) {
         const Matrix11& PFR = st.PFR(st.MTERM);
         const Matrix11& PFT = st.PFT(st.MTERM);
@@ -119,22 +133,7 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
             }
         single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
 
-        const StartingLayer start = starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate);
-        st.TAU0 = start.TAU0;
-        st.TAUEND = start.TAUEND;
-        st.EXACT = start.EXACT;
-        FRSTORDR(st, R1, T1);
-        SCNDORDR(st, R2, T2);
-        for (int j = 1; j <= NMU; ++j)
-            for (int i = 1; i <= NMU; ++i) {
-                st.S(i, j) = R1(i, j) + start.FAC * R2(i, j);
-                st.T(i, j) = T1(i, j) + start.FAC * T2(i, j);
-            }
-
-        st.IDONE = 0;
-        int IFIRST = 0;
-        DOUBL(st, IFIRST, reports);
-
+        start_and_double(st, starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate), reports);
         record.S = st.S;
         record.T = st.T;
         db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");

@@ -10,8 +10,12 @@
 
 namespace rt::phase {
 
-// The band around 0 that the quadrature of complete phase functions stays
-// within (Henyey-Greenstein up to g = 0.995: |F| <= 1.2e-3), with room.
+// The Simpson rule on the angle grid leaves |F| up to 1.2e-3 for complete
+// phase functions (Henyey-Greenstein up to g = 0.995): an F within this
+// bound is the quadrature's error, not a missing forward peak.
+inline constexpr double F_QUADRATURE = 2e-3;
+
+// The band around 0 within which F is neither reported nor refused.
 inline constexpr double F_TOLERANCE = 0.01;
 
 // L: layer slot; table_file: the file of the layer's tabulated component,

@@ -302,6 +302,18 @@ void set_coupled_pair(DoublingState& st, const CoupledPair& p) {
     st.S(p.a, p.b) = st.S(p.b, p.a) = p.q / std::sqrt(Ca * Cb);
 }
 
+// A doubled layer of such a reflection stays symmetric and on the 2 x 2 block.
+void expect_symmetric_within_the_pair(const DoublingState& st, const CoupledPair& p) {
+    EXPECT_TRUE(rt::testing::symmetric(st.S));
+    EXPECT_TRUE(rt::testing::symmetric(st.T));
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = 1; j <= NMU; ++j)
+            if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
+                EXPECT_EQ(st.S(i, j), 0.0);
+                EXPECT_EQ(st.T(i, j), 0.0);
+            }
+}
+
 // The seven terms W[k](x, y), x, y in {a, b}, by products on the 2 x 2 block
 // (every other element of the reflection is 0).
 struct BlockTerms {
@@ -388,14 +400,7 @@ TEST_F(Doubling, DiedOutSeriesWithRatioAboveOneIsCutAfterTheFifthTerm) {
         EXPECT_NEAR(st.T(p.a, p.a), ea * ea * aa.QE, tol * std::fabs(ea * ea * aa.QE));
         EXPECT_NEAR(st.S(p.b, p.b), S0(p.b, p.b) + eb * eb * bb.QO, tol * std::fabs(eb * eb * bb.QO));
         EXPECT_NEAR(st.T(p.b, p.b), eb * eb * bb.QE, tol * std::fabs(eb * eb * bb.QE));
-        EXPECT_TRUE(rt::testing::symmetric(st.S));
-        EXPECT_TRUE(rt::testing::symmetric(st.T));
-        for (int i = 1; i <= NMU; ++i)
-            for (int j = 1; j <= NMU; ++j)
-                if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
-                    EXPECT_EQ(st.S(i, j), 0.0);
-                    EXPECT_EQ(st.T(i, j), 0.0);
-                }
+        expect_symmetric_within_the_pair(st, p);
 
         // Summing (a, b) with its tail, or with all seven terms, would give a
         // visibly different layer: the comparison above tells them apart.
@@ -438,14 +443,7 @@ TEST_F(Doubling, SeriesThatDoesNotSettleIsSummedExactly) {
     EXPECT_NEAR(st.T(p.a, p.b), ea * eb * 0.5 * (ep - em), tol);
     EXPECT_NEAR(st.T(p.a, p.a), ea * ea * 0.5 * (ep + em), tol);
     EXPECT_NEAR(st.T(p.b, p.b), eb * eb * 0.5 * (ep + em), tol);
-    EXPECT_TRUE(rt::testing::symmetric(st.S));
-    EXPECT_TRUE(rt::testing::symmetric(st.T));
-    for (int i = 1; i <= NMU; ++i)
-        for (int j = 1; j <= NMU; ++j)
-            if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
-                EXPECT_EQ(st.S(i, j), 0.0);
-                EXPECT_EQ(st.T(i, j), 0.0);
-            }
+    expect_symmetric_within_the_pair(st, p);
 }
 
 }  // namespace
