@@ -1,6 +1,7 @@
 // Hot routines of the doubling engine: the Fourier decomposition of a layer's
-// phase function for all pairs of cosines, the doubling of one Fourier term,
-// and the whole doubling driver for a haze layer of 256 terms.
+// phase function for all pairs of cosines, the doubling of one Fourier term
+// (power series or exact sums of the multiple reflections), and the whole
+// doubling driver for a haze layer of 256 terms, standard and accurate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -53,9 +54,11 @@ void BM_FOURIER_AllPairs(benchmark::State& state) {
 BENCHMARK(BM_FOURIER_AllPairs)->Arg(256)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One Fourier term of a tau = 1 haze layer, from its starting layer: 10
-// doublings for the azimuth mean, 6 for the other terms.
+// doublings for the azimuth mean, 6 for the other terms; the second argument
+// 1 sums every step exactly instead of by the power series.
 void BM_DOUBL_OneTerm(benchmark::State& state) {
     const int MTERM = static_cast<int>(state.range(0));
+    const bool exact = state.range(1) != 0;
     const rt::PhaseTable P = haze();
     rt::phase::AngularTables tables;
     rt::phase::PHASD(P, tables);
@@ -89,16 +92,20 @@ void BM_DOUBL_OneTerm(benchmark::State& state) {
         st->T = T0;
         st->TAU0 = start;
         st->TAUEND = 1.0 / 1.4;
+        st->EXACT = exact;
         int IFIRST = 0;
         rt::doubling::DOUBL(*st, IFIRST, reports);
         benchmark::DoNotOptimize(st->S.data());
     }
 }
-BENCHMARK(BM_DOUBL_OneTerm)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DOUBL_OneTerm)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMicrosecond);
 
 // The whole driver: phase record, quadrature, Fourier decomposition of all
-// pairs, renormalisation and 256 doubled terms written to a database.
+// pairs, renormalisation and 256 doubled terms of a tau = 1 layer written to
+// a database; argument 1: the accurate mode (20 exact doublings a term
+// instead of 10 for the mean and 6 for the others).
 void BM_DOUBLE_Haze256(benchmark::State& state) {
+    const bool accurate = state.range(0) != 0;
     const auto dir = std::filesystem::temp_directory_path();
     const std::string db_path = (dir / "bench_doubling_TAPE10I.DAT").string();
     const std::string log_path = (dir / "bench_doubling_tape10_rec_nos").string();
@@ -116,12 +123,12 @@ void BM_DOUBLE_Haze256(benchmark::State& state) {
     const rt::doubling::Reports reports{sink, sink};
     for (auto _ : state) {
         writer.NREC = 1;
-        rt::doubling::DOUBLE(1.0, 1, layer, tables, writer, reports);
+        rt::doubling::DOUBLE(1.0, 1, layer, tables, writer, reports, accurate);
     }
     writer.close();
     std::filesystem::remove(db_path);
     std::filesystem::remove(log_path);
 }
-BENCHMARK(BM_DOUBLE_Haze256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DOUBLE_Haze256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

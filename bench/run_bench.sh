@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Google Benchmark programs, then times both programs end to end on
-# the bundled example case.
+# the bundled example case; the layer program also in its accurate mode,
+# when it has the option.
 set -euo pipefail
 build=${1:-build}
 "$build/bench/skyrt_bench" --benchmark_min_time=0.2
@@ -9,9 +10,20 @@ work="$build/bench-run"
 rm -rf "$work"; mkdir -p "$work"
 cp "$here/examples/titan_lambert"/* "$work/"
 cd "$work"
-for prog in layerbuild skyadd; do
-  start=$EPOCHREALTIME
-  "../$prog" >/dev/null
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" -v p="$prog" 'BEGIN { printf "%s: %.3f s\n", p, b - a }'
-done
+# Seconds one run takes, printed with a label.
+timed() {
+  local label=$1; shift
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" -v p="$label" 'BEGIN { printf "%s: %.3f s\n", p, b - a }'
+}
+timed layerbuild ../layerbuild
+timed skyadd ../skyadd
+# Asked in an empty folder, so that a program without the option cannot run a case.
+mkdir -p help && if (cd help && ../../layerbuild --help </dev/null 2>&1) | grep -q -- --accurate; then
+  timed "layerbuild --accurate" ../layerbuild --accurate
+  timed "skyadd (accurate layers)" ../skyadd
+else
+  echo "layerbuild --accurate: not timed (this layerbuild has no --accurate option)"
+fi

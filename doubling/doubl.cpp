@@ -4,30 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "shared/stop.hpp"
+#include "doubling/exact_reflections.hpp"
+#include "doubling/layer_product.hpp"
 
 namespace rt::doubling {
 
 namespace {
-
-// (A (x) B)(i, j) = f sum_l A(i, l) C(l) B(l, j): the product of two layers'
-// matrices in S-function form, C(l) = WT(l) / XMU(l). f is 1/2 for the
-// azimuth mean and 1/4 for the other terms (the azimuth integral of a product
-// of two cosine terms gives the extra 1/2).
-double product(const Matrix11& A, const Matrix11& B, const Cosines& C, double f, int i, int j) {
-    double sum = 0.0;
-    for (int l = 1; l <= NMU; ++l) sum += A(i, l) * C(l) * B(l, j);
-    return f * sum;
-}
-
-[[noreturn]] void divergent(int i, int j, double TAU0, const double (&W)[8], const Reports& reports) {
-    text::write(reports.single_out, "(/, 10X, I2, 2X, I2, 5X, E13.6, /, 10X, 7E15.5, /, /)",
-                {i, j, TAU0, W[1], W[2], W[3], W[4], W[5], W[6], W[7]});
-    text::write(reports.console, "(' Program stopped by divergent series in DOUBL:')");
-    text::write(reports.console, "(' I = ', I2, '  J = ', I2, '  TAU = ', G15.5, /, 1X, 5E15.5, /, 1X, 2E15.5)",
-                {i, j, TAU0, W[1], W[2], W[3], W[4], W[5], W[6], W[7]});
-    throw stop_code(16);
-}
 
 // WORK(k) = R^k of the half layer, k = 1 .. 7 (all symmetric).
 void reflection_powers(DoublingState& st, double f) {
@@ -42,8 +24,11 @@ void reflection_powers(DoublingState& st, double f) {
 }
 
 // QO = R + R^3 + ..., QE = R^2 + R^4 + ..., element by element: seven terms,
-// then the tail as a geometric series of ratio r^2, r = W7 / W6.
-void series_sums(DoublingState& st, const Reports& reports) {
+// then the tail as a geometric series of ratio r^2, r = W7 / W6. Returns
+// false, at the first element whose series does not settle (a ratio of 1 or
+// more with terms that have not died out), when the step must be summed
+// exactly instead.
+bool series_sums(DoublingState& st) {
     auto& WORK = st.work.WORK;
     auto& QO = st.work.QO;
     auto& QE = st.work.QE;
@@ -57,7 +42,7 @@ void series_sums(DoublingState& st, const Reports& reports) {
                 QO(i, j) = W[1] + W[3] + W[5] + W[7] / d;
                 QE(i, j) = W[2] + W[4] + W[6] + r * W[7] / d;
             } else {
-                if (std::fabs(W[7] / W[1]) - 1e-6 > 0.0) divergent(i, j, st.TAU0, W, reports);
+                if (std::fabs(W[7] / W[1]) - 1e-6 > 0.0) return false;
                 // The terms have died out but their ratio is unreliable: stop
                 // after the fifth term, with a tail only for a tiny ratio.
                 // (A vanishing fourth term gives no ratio at all: no tail.)
@@ -70,6 +55,7 @@ void series_sums(DoublingState& st, const Reports& reports) {
             QO(j, i) = QO(i, j);
             QE(j, i) = QE(i, j);
         }
+    return true;
 }
 
 // WORK(1) = QO T, WORK(2) = T QO, WORK(3) = T T, WORK(4) = QE T,
@@ -132,8 +118,12 @@ void DOUBL(DoublingState& st, int& IFIRST, const Reports& reports) {
     const double f = st.MTERM == 1 ? 0.5 : 0.25;
     while (true) {
         for (int x = 1; x <= NMU; ++x) st.work.E(x) = std::exp(-st.TAU0 / st.XMU(x));
-        reflection_powers(st, f);
-        series_sums(st, reports);
+        if (st.EXACT) {
+            exact_reflection_sums(st, f, reports);
+        } else {
+            reflection_powers(st, f);
+            if (!series_sums(st)) exact_reflection_sums(st, f, reports);
+        }
         transmission_products(st, f);
         combine_halves(st);
         st.TAU0 = 2.0 * st.TAU0;

@@ -17,6 +17,8 @@ struct DoublWork {
     Cosines C{};                 // WT(l) / XMU(l)
     Vec<Matrix11, 7> WORK{};     // powers of the reflection, then the transmission products
     Matrix11 QO{}, QE{};         // sums of the odd and of the even powers
+    Matrix11 A{};                // I - (R D)^2, then its LU factors (exact sums)
+    Vec<int, NMU> pivot{};       // row interchanges of the LU factorisation
     Cosines E{};                 // direct transmission of one half layer
 };
 
@@ -27,6 +29,7 @@ struct DoublingState {
     int IDONE = 0;      // 1 once the doubling iteration has finished
     double TAU0 = 0;    // thickness that S and T describe
     double TAUEND = 0;  // thickness at which doubling stops
+    bool EXACT = false; // sum the multiple reflections exactly at every step, not by the power series
     Cosines XMU{}, WT{};
     // On entry to the starting layer: the phase matrices of the current term
     // (reflection, transmission geometry); after it and after doubling: the

@@ -11,6 +11,7 @@
 #include "doubling/thickness_schedule.hpp"
 #include "phase/fourier.hpp"
 #include "phase/phasd.hpp"
+#include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
 #include "shared/gauss_legendre.hpp"
 
@@ -34,48 +35,81 @@ void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& table
         }
 }
 
-void write_non_scattering(double TAUREQ, int NCOEF, db::Writer& db) {
+// A layer that only absorbs reflects and diffusely transmits nothing,
+// whatever its phase function (which may be all zero and cannot be
+// normalised): nothing is scaled or renormalised (the factors stay 1) and
+// every matrix of every term is 0.
+void write_non_scattering(double TAUREQ, const CurrentLayer& layer, db::Writer& db, const Reports& reports) {
+    db.put_phase(layer.PFUNC, "(I4, '  P')");
+    Matrix11 RF;
+    RF.fill(1.0);
+    phase::report_renormalization(RF, 0, reports.single_out);
     db::TermRecord record;
     record.W = 0.0;
     record.TAU = TAUREQ;
-    for (int m = 1; m <= NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+    for (int m = 1; m <= layer.NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+}
+
+// The starting layer of the current term from the phase matrices in S and
+// T (first plus FAC times second order), doubled to the layer's depth.
+void start_and_double(DoublingState& st, const StartingLayer& start, const Reports& reports) {
+    st.TAU0 = start.TAU0;
+    st.TAUEND = start.TAUEND;
+    st.EXACT = start.EXACT;
+    Matrix11 R1, T1, R2, T2;
+    FRSTORDR(st, R1, T1);
+    SCNDORDR(st, R2, T2);
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) {
+            st.S(i, j) = R1(i, j) + start.FAC * R2(i, j);
+            st.T(i, j) = T1(i, j) + start.FAC * T2(i, j);
+        }
+    st.IDONE = 0;
+    int IFIRST = 0;
+    DOUBL(st, IFIRST, reports);
 }
 
 }  // namespace
 
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports) {
+            const Reports& reports, bool accurate) {
     const auto st = std::make_unique<DoublingState>();
-    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st);
+    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st, accurate);
 }
 
 void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, DoublingState& st) {
+            const Reports& reports, DoublingState& st, bool accurate) {
     if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
         throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));
     if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
         throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
-    db.put_phase(layer.PFUNC, "(I4, '  P')");
     st.NMU = NMU;
     GAULEG(0.0, 1.0, st.XMU, st.WT, 11);
     text::write(reports.single_out, "('0')");
 
     const double W = layer.WLAYER;
     if (W == 0.0) {
-        // A layer that only absorbs reflects and diffusely transmits nothing,
-        // whatever its phase function (which may be all zero and cannot be
-        // normalised): nothing is renormalised (the factors stay 1) and every
-        // matrix of every term is 0.
-        Matrix11 RF;
-        RF.fill(1.0);
-        phase::report_renormalization(RF, 0, reports.single_out);
-        write_non_scattering(TAUREQ, layer.NCOEF, db);
+        write_non_scattering(TAUREQ, layer, db, reports);
         return;
     }
     const double F = phase::PHASD(layer.PFUNC, tables);
+    // The layer program refuses such a phase function before any record.
+    if (!(F < 1.0) || !std::isfinite(F))
+        throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F));
     const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
     st.WSC = scaled.WSC;
+    // A phase function that lacks a forward peak (F beyond the quadrature's
+    // error): the records describe the layer that is doubled, with the phase
+    // function P / (1 - F) of mean 1, the albedo w' and the depth tau', so
+    // that the adding program's direct beam carries the peak and its
+    // single-scattering corrections remove exactly the single scattering
+    // that S and T hold. A complete phase function keeps its own P, W, tau.
+    const bool scaled_records = std::fabs(F) > phase::F_QUADRATURE;
+    const double P_SCALE = scaled_records ? 1.0 - F : 1.0;
+    PhaseTable P;
+    for (int k = 1; k <= NANG; ++k) P(k) = layer.PFUNC(k) / P_SCALE;
+    db.put_phase(P, "(I4, '  P')");
 
     phase_matrices(layer, tables, st);
 
@@ -86,10 +120,9 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     phase::RENORMG(11, st.XMU, st.WT, st.S, st.T, 1.0 - F, RF, ITER, reports.single_out);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
-    Matrix11 R1, T1, R2, T2;
     db::TermRecord record;
-    record.W = W;
-    record.TAU = TAUREQ;
+    record.W = scaled_records ? scaled.WSC : W;
+    record.TAU = scaled_records ? scaled.TAUP : TAUREQ;
     for (st.MTERM = 1; st.MTERM <= layer.NCOEF; ++st.MTERM) {
         const Matrix11& PFR = st.PFR(st.MTERM);
         const Matrix11& PFT = st.PFT(st.MTERM);
@@ -98,24 +131,9 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
                 st.S(i, j) = PFR(i, j) / (1.0 - F);
                 st.T(i, j) = PFT(i, j) / (1.0 - F) * RF(i, j);
             }
-        // Scaled albedo and truncated phase function, but the true depth.
-        single_scattering(st.S, st.T, st.XMU, st.WSC, TAUREQ, record.SS, record.TS);
+        single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
 
-        const StartingLayer start = starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, 1.0 - F * W);
-        st.TAU0 = start.TAU0;
-        st.TAUEND = start.TAUEND;
-        FRSTORDR(st, R1, T1);
-        SCNDORDR(st, R2, T2);
-        for (int j = 1; j <= NMU; ++j)
-            for (int i = 1; i <= NMU; ++i) {
-                st.S(i, j) = R1(i, j) + start.FAC * R2(i, j);
-                st.T(i, j) = T1(i, j) + start.FAC * T2(i, j);
-            }
-
-        st.IDONE = 0;
-        int IFIRST = 0;
-        DOUBL(st, IFIRST, reports);
-
+        start_and_double(st, starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate), reports);
         record.S = st.S;
         record.T = st.T;
         db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");

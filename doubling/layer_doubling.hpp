@@ -15,12 +15,17 @@ namespace rt::doubling {
 // TAUREQ: the layer's optical depth (> 0); L: its slot (not used). Reads
 // PFUNC, WLAYER and NCOEF of `layer`; builds `tables` on first use; writes at
 // db.NREC and advances it by NCOEF + 1. Allocates its doubling state.
+// The layer is delta-scaled by the scatter fraction F of its phase function,
+// and the records describe the scaled layer: the phase function P / (1 - F),
+// then per term the albedo w', the depth tau', the doubled S and T and the
+// single scattering SS and TS that they contain. `accurate`: thinner
+// starting layers and exact sums of the multiple reflections for every term.
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports);
+            const Reports& reports, bool accurate = false);
 
 // The same with a doubling state owned by the caller; on return `st` holds
 // the quadrature, the phase matrices and the last term's layer.
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, DoublingState& st);
+            const Reports& reports, DoublingState& st, bool accurate = false);
 
 }  // namespace rt::doubling

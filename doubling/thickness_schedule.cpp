@@ -18,13 +18,16 @@ ScaledLayer delta_scale(double F, double W, double TAU) {
     return s;
 }
 
-StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, double ONEMFW) {
-    if (MTERM == 1) {
-        if (TAUP < 999.0) return {1.0, std::ldexp(TAUP, std::min(-NDOUB, -1)), TAUP / 1.4};
-        return {1.0, ONEMFW * 2.9802322387695312e-08, ONEMFW / 1.4 * 32768.0};
-    }
-    if (TAUP < 16.0) return {0.5, std::ldexp(TAUP, std::min(4 - NDOUB, -1)), TAUP / 1.4};
-    return {0.5, ONEMFW * 3.0517578125e-05, ONEMFW / 1.4 * 16.0};
+StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate) {
+    const double TAUEND = TAUP / 1.4;
+    const double FAC = MTERM == 1 ? 1.0 : 0.5;
+    // TAU0 = tau' 2^-n takes n doublings to reach tau'.
+    const auto start = [&](int n, bool exact) { return StartingLayer{FAC, std::ldexp(TAUP, -n), TAUEND, exact}; };
+    if (MTERM == 1 && TAUP >= 999.0) return start(NDOUB + 15, true);
+    if (accurate) return start(std::max(NDOUB + 10, 1), true);
+    if (MTERM == 1) return start(std::max(NDOUB, 1), TAUP >= 16.0);
+    if (TAUP < 16.0) return start(std::max(NDOUB - 4, 1), false);
+    return start(NDOUB + 5, true);
 }
 
 }  // namespace rt::doubling

@@ -1,7 +1,8 @@
 #pragma once
 // Delta-scaling of a layer by Hansen's scatter fraction and the thickness
-// schedule of its doubling: the starting layer of each Fourier term and the
-// threshold at which doubling stops.
+// schedule of its doubling: the starting layer of each Fourier term, the
+// threshold at which doubling stops, and how the multiple reflections
+// between the two halves are summed.
 
 namespace rt::doubling {
 
@@ -18,11 +19,18 @@ struct StartingLayer {
     double FAC;     // weight of the second-order starting solution
     double TAU0;    // starting thickness
     double TAUEND;  // doubling stops at the first thickness at or above this
+    bool EXACT;     // sum the multiple reflections exactly at every step
 };
-// The azimuth mean starts from tau' / 2^max(NDOUB, 1), the other terms from a
-// layer 16 times thicker (they need less accuracy); both end exactly at tau'.
-// Very thick layers (tau' >= 999, resp. >= 16 for the other terms) are
-// doubled to the scaled depths of 32768 and 16 instead. ONEMFW = 1 - F W.
-StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, double ONEMFW);
+// Every term starts from tau' divided by a power of two and ends exactly at
+// tau'. Standard starts: the azimuth mean from tau' / 2^max(NDOUB, 1)
+// (optical thickness 2^-10 to 2^-9), the other terms from a layer 16 times
+// thicker (they need less accuracy). Thick layers start thinner, so that
+// round-off does not build up over the extra doublings: the azimuth mean of
+// tau' >= 999 from 2^-25 to 2^-24, the other terms of tau' >= 16 from 2^-15
+// to 2^-14; their multiple reflections, near the conservative limit too slow
+// for the power series, are summed exactly. `accurate`: every term starts
+// from 2^-20 to 2^-19 (a thick azimuth mean keeps its thinner start) and
+// every step sums exactly.
+StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate);
 
 }  // namespace rt::doubling

@@ -2,6 +2,8 @@
 
 #include "layerbuild/layer_assembly.hpp"
 #include "layerbuild/layer_lines.hpp"
+#include "phase/phasd.hpp"
+#include "phase/phasd_check.hpp"
 #include "phase/phaze.hpp"
 #include "shared/stop.hpp"
 #include "surface/hapke.hpp"
@@ -63,6 +65,13 @@ void atmospheric_layer(LayerRun& run, int L, const LayerOptics& o) {
     cur.FGL = t.FG(L);
     phase::PHAZE(L, o.c, {v.A(L), v.B(L), v.AMU1(L), v.AMU2(L)}, cur, run.single_out, run.console);
     t.PHLAY(L) = cur.PFUNC;
+    // The phase function of a layer that will be doubled must be one, at
+    // most without a forward peak: checked before any record of the case.
+    if (t.TAUL(L) > 0 && cur.WLAYER != 0) {
+        const bool tabulated = o.c.TTAB * o.c.WTB > 0;
+        phase::check_scatter_fraction(phase::PHASD(cur.PFUNC, run.angular), L, tabulated ? o.c.PHTAB : "",
+                                      run.console);
+    }
 }
 
 }  // namespace

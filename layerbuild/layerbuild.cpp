@@ -27,6 +27,12 @@ void open_run_files(LayerRun& run, std::ifstream& case_file) {
     run.db.NREC = 1;
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
+    if (run.accurate)
+        text::write(run.single_out,
+                    "(' ACCURATE DOUBLING: EVERY FOURIER TERM STARTS FROM AN OPTICAL THICKNESS OF 2**-20 TO 2**-19 ', "
+                    "'(HALF THE LAYER WHEN IT IS THINNER; 2**-25 TO 2**-24 FOR THE AZIMUTH MEAN OF A LAYER OF ', "
+                    "'SCALED DEPTH 999 OR MORE)', /, ' AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP ', "
+                    "'EXACTLY.')");
 }
 
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.

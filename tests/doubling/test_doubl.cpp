@@ -181,22 +181,27 @@ void add_two_halves(const DoublingState& half, double f, Matrix11& S2, Matrix11&
 }
 
 // The seven terms and their geometric tail stand in for the inverse; on these
-// layers they match it far better than the 1e-6 the model needs.
+// layers they match it far better than the 1e-6 the model needs. Summed
+// exactly, the step is the inverse to round-off.
 TEST_F(Doubling, LastStepEqualsAddingTwoHalvesWithAMatrixInverse) {
     struct Case {
         const char* name;
         int MTERM;
         double w, FAC, f, tau;
+        bool exact;
         double tolerance;
     };
     const Case cases[] = {
-        {"azimuth mean, w = 0.95", 1, 0.95, 1.0, 0.5, 1.0, 1e-8},
-        {"azimuth mean, conservative", 1, 1.0, 1.0, 0.5, 1.0, 1e-8},
-        {"second term, w = 0.95", 2, 0.95, 0.5, 0.25, 1.0, 1e-8},
-        {"azimuth mean, conservative and thick", 1, 1.0, 1.0, 0.5, 16.0, 1e-6},
+        {"azimuth mean, w = 0.95", 1, 0.95, 1.0, 0.5, 1.0, false, 1e-8},
+        {"azimuth mean, conservative", 1, 1.0, 1.0, 0.5, 1.0, false, 1e-8},
+        {"second term, w = 0.95", 2, 0.95, 0.5, 0.25, 1.0, false, 1e-8},
+        {"azimuth mean, conservative and thick", 1, 1.0, 1.0, 0.5, 16.0, false, 1e-6},
+        {"azimuth mean, conservative and thick, summed exactly", 1, 1.0, 1.0, 0.5, 16.0, true, 1e-11},
+        {"second term, conservative and thick, summed exactly", 2, 1.0, 0.5, 0.25, 64.0, true, 1e-11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        st.EXACT = c.exact;
         rt::testing::set_phase_matrices(st, rt::testing::henyey_greenstein_table(0.6), 3, c.MTERM);
         start(c.w, c.tau * std::ldexp(1.0, -14), c.FAC);
         double_to(0.5 * c.tau / 1.4);
@@ -236,34 +241,42 @@ TEST_F(Doubling, VanishingSixthTermMeansNoGeometricTail) {
     EXPECT_EQ(st.S(3, 3), 0.0);
 }
 
-// With WT = XMU the quadrature factors are 1 and the terms of a uniform
-// reflection 2 are exact: W_k = 2 (0.5 * 11 * 2)^(k - 1) = 2 * 11^(k - 1),
-// a ratio of 11: the series diverges at the first element.
-TEST_F(Doubling, DivergentSeriesReportsAndStopsWithCode16) {
-    st.WT = st.XMU;
-    st.S.fill(2.0);
-    st.T.fill(0.0);
-    st.TAU0 = 0.5;
-    st.TAUEND = 1.0;
-    expect_stop_16();
-    const std::vector<std::string> report = {
-        "",
-        "           1   1      0.500000E+00",
-        "              0.20000E+01    0.22000E+02    0.24200E+03    0.26620E+04    0.29282E+05    0.32210E+06"
-        "    0.35431E+07",
-        "",
-        "",
-    };
-    EXPECT_EQ(single_out.lines, report);
-    const std::vector<std::string> screen = {
-        " Program stopped by divergent series in DOUBL:",
-        " I =  1  J =  1  TAU =     0.50000    ",
-        "     0.20000E+01    0.22000E+02    0.24200E+03    0.26620E+04    0.29282E+05",
-        "     0.32210E+06    0.35431E+07",
-    };
-    EXPECT_EQ(console.lines, screen);
+// With WT = XMU the quadrature factors are 1, and a reflection of 2 I makes
+// (R D)^2 = I for the azimuth mean: every power of the reflection is 2 I, the
+// reflections never die out and I - (R D)^2 is 0. Whether the series finds
+// this (a ratio of 1 at the first element) or the step is summed exactly
+// from the start, the run stops with stop code 16.
+TEST_F(Doubling, ReflectionsThatNeverDieOutStopWithCode16) {
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "summed exactly" : "series");
+        single_out.lines.clear();
+        console.lines.clear();
+        rt::testing::set_quadrature(st);
+        st.WT = st.XMU;
+        st.S.fill(0.0);
+        for (int i = 1; i <= NMU; ++i) st.S(i, i) = 2.0;
+        st.T.fill(0.0);
+        st.MTERM = 1;
+        st.EXACT = exact;
+        st.TAU0 = 0.5;
+        st.TAUEND = 1.0;
+        expect_stop_16();
+        const std::vector<std::string> report = {
+            "",
+            "          SINGULAR MULTIPLE-REFLECTION SYSTEM AT PIVOT  1      0.500000E+00",
+            "          PIVOT =     0.00000E+00   LARGEST ROW SUM =     0.00000E+00",
+            "",
+            "",
+        };
+        EXPECT_EQ(single_out.lines, report);
+        const std::vector<std::string> screen = {
+            " Program stopped by divergent series in DOUBL:",
+            " The multiple reflections between two layers of TAU =     0.50000     do not die out:",
+            " I - (R D)**2 is singular to working precision (pivot  1 =  0.00000E+00).",
+        };
+        EXPECT_EQ(console.lines, screen);
+    }
 }
-
 
 // ---- Series whose ratio is unreliable although its terms have died out ----
 
@@ -287,6 +300,18 @@ void set_coupled_pair(DoublingState& st, const CoupledPair& p) {
     st.S(p.a, p.a) = p.eps / Ca;
     st.S(p.b, p.b) = p.eps / Cb;
     st.S(p.a, p.b) = st.S(p.b, p.a) = p.q / std::sqrt(Ca * Cb);
+}
+
+// A doubled layer of such a reflection stays symmetric and on the 2 x 2 block.
+void expect_symmetric_within_the_pair(const DoublingState& st, const CoupledPair& p) {
+    EXPECT_TRUE(rt::testing::symmetric(st.S));
+    EXPECT_TRUE(rt::testing::symmetric(st.T));
+    for (int i = 1; i <= NMU; ++i)
+        for (int j = 1; j <= NMU; ++j)
+            if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
+                EXPECT_EQ(st.S(i, j), 0.0);
+                EXPECT_EQ(st.T(i, j), 0.0);
+            }
 }
 
 // The seven terms W[k](x, y), x, y in {a, b}, by products on the 2 x 2 block
@@ -375,14 +400,7 @@ TEST_F(Doubling, DiedOutSeriesWithRatioAboveOneIsCutAfterTheFifthTerm) {
         EXPECT_NEAR(st.T(p.a, p.a), ea * ea * aa.QE, tol * std::fabs(ea * ea * aa.QE));
         EXPECT_NEAR(st.S(p.b, p.b), S0(p.b, p.b) + eb * eb * bb.QO, tol * std::fabs(eb * eb * bb.QO));
         EXPECT_NEAR(st.T(p.b, p.b), eb * eb * bb.QE, tol * std::fabs(eb * eb * bb.QE));
-        EXPECT_TRUE(rt::testing::symmetric(st.S));
-        EXPECT_TRUE(rt::testing::symmetric(st.T));
-        for (int i = 1; i <= NMU; ++i)
-            for (int j = 1; j <= NMU; ++j)
-                if ((i != p.a && i != p.b) || (j != p.a && j != p.b)) {
-                    EXPECT_EQ(st.S(i, j), 0.0);
-                    EXPECT_EQ(st.T(i, j), 0.0);
-                }
+        expect_symmetric_within_the_pair(st, p);
 
         // Summing (a, b) with its tail, or with all seven terms, would give a
         // visibly different layer: the comparison above tells them apart.
@@ -396,35 +414,36 @@ TEST_F(Doubling, DiedOutSeriesWithRatioAboveOneIsCutAfterTheFifthTerm) {
 
 // The same coupled pair with q = 0.25 (and C = 1 by WT = XMU, so that the
 // terms are the plain powers): W7/W1 = (f q)^6 = 3.8e-6 lies above 1e-6 with
-// a ratio W7/W6 of about 521, so the series of (2, 5) is divergent. The
-// elements before it, (2, 2) among them (ratio 3.5e-5), pass. Terms with
-// eps = 1e-5, f = 1/2:
-//   W1 = q = 0.25,  W2 = 2 f eps q = 2.5e-6,  W3 = f^2 (q^3 + 3 eps^2 q) = 3.90625002e-3,
-//   W4 = f^3 (4 eps q^3 + ...) = 7.8125e-8,  W5 = f^4 (q^5 + ...) = 6.1035157e-5,
-//   W6 = f^5 (6 eps q^5 + ...) = 1.83105470e-9,  W7 = f^6 (q^7 + ...) = 9.5367435e-7.
-TEST_F(Doubling, DiedOutSeriesAboveTheThresholdStopsWithCode16) {
+// a ratio W7/W6 of about 521 at (2, 5), so the series does not settle there,
+// although the reflections die out fast (eigenvalues f (eps +- q) of R D).
+// The step is summed exactly instead; on the 2 x 2 block, with
+// lambda = eps +- q,
+//   QO = R (1 - f^2 R^2)^-1:    (1/2) [l+ / (1 - f^2 l+^2) -+ l- / (1 - f^2 l-^2)],
+//   QE = f R^2 (1 - f^2 R^2)^-1: (1/2) [f l+^2 / (1 - f^2 l+^2) -+ f l-^2 / (1 - f^2 l-^2)]
+// at (a, b) and (a, a) = (b, b), and the new layer is S + e_x e_y QO, e_x e_y QE.
+TEST_F(Doubling, SeriesThatDoesNotSettleIsSummedExactly) {
+    const CoupledPair p{2, 5, 0.5, 1e-5, 0.25};
     st.WT = st.XMU;
-    set_coupled_pair(st, CoupledPair{2, 5, 0.5, 1e-5, 0.25});
+    set_coupled_pair(st, p);
+    const Matrix11 S0 = st.S;
     st.MTERM = 1;
     st.TAU0 = 0.25;
-    st.TAUEND = 1.0;
-    expect_stop_16();
-    const std::vector<std::string> report = {
-        "",
-        "           2   5      0.250000E+00",
-        "              0.25000E+00    0.25000E-05    0.39063E-02    0.78125E-07    0.61035E-04    0.18311E-08"
-        "    0.95367E-06",
-        "",
-        "",
-    };
-    EXPECT_EQ(single_out.lines, report);
-    const std::vector<std::string> screen = {
-        " Program stopped by divergent series in DOUBL:",
-        " I =  2  J =  5  TAU =     0.25000    ",
-        "     0.25000E+00    0.25000E-05    0.39063E-02    0.78125E-07    0.61035E-04",
-        "     0.18311E-08    0.95367E-06",
-    };
-    EXPECT_EQ(console.lines, screen);
+    double_to(0.0);
+    EXPECT_TRUE(single_out.lines.empty());
+    EXPECT_TRUE(console.lines.empty());
+
+    const double lp = p.eps + p.q, lm = p.eps - p.q, f = p.f;
+    const double op = lp / (1 - f * f * lp * lp), om = lm / (1 - f * f * lm * lm);
+    const double ep = f * lp * lp / (1 - f * f * lp * lp), em = f * lm * lm / (1 - f * f * lm * lm);
+    const double ea = std::exp(-0.25 / st.XMU(p.a)), eb = std::exp(-0.25 / st.XMU(p.b));
+    const double tol = 1e-14;
+    EXPECT_NEAR(st.S(p.a, p.b), S0(p.a, p.b) + ea * eb * 0.5 * (op - om), tol);
+    EXPECT_NEAR(st.S(p.a, p.a), S0(p.a, p.a) + ea * ea * 0.5 * (op + om), tol);
+    EXPECT_NEAR(st.S(p.b, p.b), S0(p.b, p.b) + eb * eb * 0.5 * (op + om), tol);
+    EXPECT_NEAR(st.T(p.a, p.b), ea * eb * 0.5 * (ep - em), tol);
+    EXPECT_NEAR(st.T(p.a, p.a), ea * ea * 0.5 * (ep + em), tol);
+    EXPECT_NEAR(st.T(p.b, p.b), eb * eb * 0.5 * (ep + em), tol);
+    expect_symmetric_within_the_pair(st, p);
 }
 
 }  // namespace

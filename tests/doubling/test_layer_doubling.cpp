@@ -166,23 +166,30 @@ TEST_F(LayerDoubling, SingleScatteringOfAnUntruncatedIsotropicLayer) {
 }
 
 // A table that carries only part of the scattering (F > 0) is delta-scaled
-// (Hansen & Travis): the layer is doubled with w' = (1 - F) W / (1 - F W) and
-// tau' = (1 - F W) tau, but the single-scattering matrices of the record use
-// w' and the truncated phase matrices S = PFR / (1 - F), T = PFT / (1 - F) RF
-// with the TRUE depth tau. Any of W for w', tau' for tau, the unscaled PFR,
-// PFT or missing factors RF changes them by a percent or more. The phase
-// matrices, F and RF are formed here from FOURIER, PHASD and RENORMG directly.
-TEST_F(LayerDoubling, SingleScatteringOfATruncatedLayerUsesScaledAlbedoAndTrueDepth) {
+// (Hansen & Travis): the layer is doubled with w' = (1 - F) W / (1 - F W),
+// tau' = (1 - F W) tau and the truncated phase matrices S = PFR / (1 - F),
+// T = PFT / (1 - F) RF, and its records describe that layer: the phase
+// record holds P / (1 - F), every term record w' and tau', and SS and TS are
+// the single scattering of w', tau' and those matrices, exactly the single
+// scattering inside the doubled S and T. Any of W for w', tau for tau', the
+// unscaled PFR, PFT or missing factors RF changes them by a percent or more.
+// A phase function short by no more than the quadrature's own error (|F| up
+// to 2e-3) is complete: its records keep P, W and tau (the single scattering
+// still uses w'). The phase matrices, F and RF are formed here from FOURIER,
+// PHASD and RENORMG directly.
+TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
     struct Case {
         const char* name;
         rt::PhaseTable P;
         double F;  // what the table lacks
         double W, tau;
         int NCOEF;
+        bool scaled;  // whether the records carry the scaled layer
     };
     const Case cases[] = {
-        {"isotropic table of 0.8", rt::testing::isotropic(0.8), 0.2, 0.9, 0.7, 1},
-        {"haze lacking a tenth", rt::testing::henyey_greenstein_table(0.75, 0.9), 0.1, 0.8, 3.0, 4},
+        {"isotropic table of 0.8", rt::testing::isotropic(0.8), 0.2, 0.9, 0.7, 1, true},
+        {"haze lacking a tenth", rt::testing::henyey_greenstein_table(0.75, 0.9), 0.1, 0.8, 3.0, 4, true},
+        {"isotropic table of 0.999", rt::testing::isotropic(0.999), 0.001, 0.8, 3.0, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,13 +218,18 @@ TEST_F(LayerDoubling, SingleScatteringOfATruncatedLayerUsesScaledAlbedoAndTrueDe
         rt::phase::RENORMG(11, ref->XMU, ref->WT, S1, T1, 1.0 - F, RF, ITER, renorm_out);
 
         const double wp = (1.0 - F) * c.W / (1.0 - F * c.W);
-        ASSERT_GT(std::fabs(wp - c.W), 0.01 * c.W) << "the scaled albedo must differ from the true one";
+        const double taup = (1.0 - F * c.W) * c.tau;
+        const double tau = c.scaled ? taup : c.tau;
+        ASSERT_GT(std::fabs(wp - c.W), 1e-4 * c.W) << "the scaled albedo must differ from the true one";
+        rt::PhaseTable P;
+        reader.read_phase(4, P);
+        for (int k = 1; k <= rt::NANG; ++k) EXPECT_NEAR(P(k), c.P(k) / (c.scaled ? 1.0 - F : 1.0), 1e-15) << k;
         for (int m = 1; m <= c.NCOEF; ++m) {
             SCOPED_TRACE("term " + std::to_string(m));
             rt::db::TermRecord r;
             reader.read_term(4 + m, r);
-            EXPECT_EQ(r.W, c.W);
-            EXPECT_EQ(r.TAU, c.tau);
+            EXPECT_DOUBLE_EQ(r.W, c.scaled ? wp : c.W);
+            EXPECT_DOUBLE_EQ(r.TAU, tau);
             Matrix11 SS, TS;
             for (int i = 1; i <= NMU; ++i)
                 for (int j = 1; j <= NMU; ++j) {
@@ -225,13 +237,39 @@ TEST_F(LayerDoubling, SingleScatteringOfATruncatedLayerUsesScaledAlbedoAndTrueDe
                     const double S = ref->PFR(m)(i, j) / (1.0 - F);
                     const double T = ref->PFT(m)(i, j) / (1.0 - F) * RF(i, j);
                     const double sum = 1.0 / mi + 1.0 / mj;
-                    SS(i, j) = wp * S / sum * (1.0 - std::exp(-sum * c.tau));
-                    TS(i, j) = i == j ? wp * T * c.tau * std::exp(-c.tau / mi)
-                                      : wp * T * mi * mj / (mi - mj) * (std::exp(-c.tau / mi) - std::exp(-c.tau / mj));
+                    SS(i, j) = wp * S / sum * (1.0 - std::exp(-sum * tau));
+                    TS(i, j) = i == j ? wp * T * tau * std::exp(-tau / mi)
+                                      : wp * T * mi * mj / (mi - mj) * (std::exp(-tau / mi) - std::exp(-tau / mj));
                 }
             EXPECT_TRUE(rt::testing::matrices_agree(r.SS, SS, 1e-12));
             EXPECT_TRUE(rt::testing::matrices_agree(r.TS, TS, 1e-12));
         }
+    }
+}
+
+// The single scattering that a record's SS and TS hold is the single
+// scattering inside its S and T: doubling a thin layer, whose multiple
+// scattering is of second order in its depth, leaves S - SS and T - TS of
+// that order (here below 1 % of SS and TS), also for a truncated table.
+TEST_F(LayerDoubling, SingleScatteringOfTheRecordIsThatInsideTheDoubledLayer) {
+    for (const double scale : {1.0, 0.8}) {
+        SCOPED_TRACE("isotropic table of " + std::to_string(scale));
+        rt::testing::ScratchDir here;
+        rt::db::Writer w;
+        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.NREC = 1;
+        rt::text::StringSink out, screen;
+        layer.PFUNC = rt::testing::isotropic(scale);
+        layer.WLAYER = 0.9;
+        layer.NCOEF = 1;
+        rt::doubling::DOUBLE(0.002, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *st);
+        w.close();
+        rt::db::Reader reader;
+        ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
+        rt::db::TermRecord r;
+        reader.read_term(2, r);
+        EXPECT_TRUE(rt::testing::matrices_agree(r.S, r.SS, 0.01));
+        EXPECT_TRUE(rt::testing::matrices_agree(r.T, r.TS, 0.01, 1e-3));
     }
 }
 

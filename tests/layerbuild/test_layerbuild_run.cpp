@@ -186,6 +186,34 @@ TEST(LayerbuildRun, MissingPhaseFunctionFileStops) {
         << "the composition report stays on disk";
 }
 
+// A table on the 4 pi convention (mean 4 pi over the sphere) cannot be a
+// phase function: the run stops with status 1 before any record of its case,
+// naming the layer, the file and the integral; the case before it stays in
+// the database. A table that leaves out a forward peak is reported.
+TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
+    rt::testing::ScratchDir dir;
+    std::string four_pi, cut;
+    for (int i = 1; i <= rt::NANG; ++i) {
+        const double degrees = i <= 101 ? (i - 1) / 10.0 : static_cast<double>(i - 91);
+        four_pi += std::to_string(degrees) + " 12.566370614359172\n";
+        cut += std::to_string(degrees) + " 0.75\n";
+    }
+    dir.write("p4pi.dat", four_pi);
+    dir.write("cut.dat", cut);
+    dir.write("namlist.int",
+              "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 TAUTAB(1)=0.3 WTAB(1)=0.9 PHASETAB(1)='cut.dat' SPABND(2)=-1 /\n"
+              "&PFUNCS TAURAY(1)=0.2 PHASETAB(2)='p4pi.dat' TAUTAB(2)=0.3 WTAB(2)=0.9 SPABND(2)=0 SPABND(3)=-1 /\n");
+    const auto r = dir.run(SKYRT_LAYERBUILD);
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_TRUE(contains(r.console, " Layer  1:  25.0 % of the scattering is taken as a forward peak")) << r.console;
+    EXPECT_TRUE(contains(r.console, " Layer 2: its phase function with the table of file p4pi.dat has (1/2) integral of "
+                                    "P dcos(theta) = 12.566, more scattering than there is."))
+        << r.console;
+    const auto log = dir.lines("tape10_rec_nos");
+    ASSERT_EQ(log.size(), 10u) << "the first case: title, Hapke, interval, 1 + 4 layer records, 2 Lambert records";
+    EXPECT_EQ(log.back(), "  10  GR, TAU, SO, T, SSO, T for Lambert");
+}
+
 // ---- bad case files: one message naming file and line, status 1 ----
 
 TEST(LayerbuildRun, BadCaseFilesGiveOneMessageAndStatusOne) {

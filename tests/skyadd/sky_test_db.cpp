@@ -1,6 +1,7 @@
 #include "sky_test_db.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "exact_adding.hpp"
@@ -97,7 +98,9 @@ std::vector<FluxRow> flux_table(const std::vector<std::string>& lines, int band)
         FluxRow r;
         r.text = s;
         r.level = std::stoi(s.substr(1, 5));
-        r.TAUA = std::stod(s.substr(16, 11));
+        // Below an opaque layer the slant depth does not fit its field.
+        const std::string taua = s.substr(16, 11);
+        r.TAUA = taua.find('*') == std::string::npos ? std::stod(taua) : std::nan("");
         r.DFD = std::stod(s.substr(27, 12));
         r.FD = std::stod(s.substr(39, 12));
         r.FU = std::stod(s.substr(51, 12));

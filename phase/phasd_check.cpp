@@ -1,0 +1,46 @@
+#include "phase/phasd_check.hpp"
+
+#include <cstdio>
+
+#include "shared/stop.hpp"
+
+namespace rt::phase {
+
+namespace {
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5g", v);
+    return buf;
+}
+
+// The file name without the blanks (or NULs) that pad it to 20 characters.
+std::string trimmed(const std::string& name) {
+    const std::size_t end = name.find_last_not_of(std::string(" \0", 2));
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+}  // namespace
+
+void check_scatter_fraction(double F, int L, const std::string& table_file, text::Sink& console) {
+    const double NORM = 1.0 - F;
+    if (F >= -F_TOLERANCE && F < 1.0) {
+        if (F > F_TOLERANCE)
+            text::write(console,
+                        "(' Layer ', I2, ': ', F5.1, ' % of the scattering is taken as a forward peak that ', "
+                        "'the phase function does not resolve (F = ', F6.4, ').')",
+                        {L, 100.0 * F, F});
+        return;
+    }
+    const std::string source = table_file.empty() ? std::string("its phase function")
+                                                  : "its phase function with the table of file " + trimmed(table_file);
+    const char* what = F >= 1.0       ? "nothing to scatter"
+                       : F < -F_TOLERANCE ? "more scattering than there is"
+                                          : "values that are not numbers";
+    throw stop_message(" Layer " + std::to_string(L) + ": " + source + " has (1/2) integral of P dcos(theta) = " +
+                       number(NORM) + ", " + what +
+                       ".\n A phase-function table must have mean 1 over the sphere ((1/2) integral of P dcos(theta)"
+                       " = 1), with at most a forward peak left out. Run aborted.");
+}
+
+}  // namespace rt::phase

@@ -1,0 +1,60 @@
+#include "doubling/one_layer_chain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "layerbuild/layerbuild.hpp"
+#include "phase/phase_functions.hpp"
+#include "shared/program_exit.hpp"
+
+namespace rt::testing {
+
+namespace {
+
+std::string case_file(const OneLayer& c) {
+    return "&PFUNCS\n PLANET = 'none', NCOEFS = " + std::to_string(c.NCOEFS) +
+           ", WAVL = 0.5, WAVLMIN = 0.45, WAVLMAX = 0.55,\n " + c.layer + ",\n SPABND(2) = -1, GR = " +
+           std::to_string(c.GR) + ", F0 = 1.0, TITLE = 'one layer'\n/\n";
+}
+
+}  // namespace
+
+ScratchDir::Result run_layer_library(const ScratchDir& dir, bool accurate) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    auto run = std::make_unique<layerbuild::LayerRun>();
+    run->accurate = accurate;
+    ::testing::internal::CaptureStdout();
+    const int status = run_program(
+        "layerbuild", [&]() -> int { layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(here);
+    return {status, console};
+}
+
+ChainRun::ChainRun(const OneLayer& c, Doubling mode) : theta_(c.theta) {
+    skytest::write_inputs(dir, c.theta);
+    dir.write("namlist.int", case_file(c));
+    for (const auto& [name, content] : c.files) dir.write(name, content);
+    layer = mode == Doubling::standard ? dir.run(SKYRT_LAYERBUILD) : run_layer_library(dir, true);
+    if (layer.status == 0) sky = dir.run(SKYRT_SKYADD);
+}
+
+double ChainRun::incident() const { return std::cos(theta_ * 0.017453292519943278); }
+
+std::string phase_table_file(const std::function<double(double)>& p) {
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= NANG; ++i) {
+        const double theta = grid_angle(i);
+        std::snprintf(line, sizeof line, "%.1f %.15e\n", theta / phase::RAD, p(theta));
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace rt::testing

@@ -1,0 +1,47 @@
+#pragma once
+// One atmospheric layer over a Lambert ground through both programs in a
+// scratch folder: the case file, the layer program (the built program, or
+// its library with the accurate mode set, as `layerbuild --accurate` sets
+// it), then the adding program, and the flux table read back.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skyadd/sky_test_db.hpp"
+#include "support/test_support.hpp"
+
+namespace rt::testing {
+
+enum class Doubling { standard, accurate };
+
+struct OneLayer {
+    std::string layer;     // case-file assignments of layer 1, e.g. "TAUHG(1) = 2, WP(1) = 1, F1(1) = 1, G1(1) = 0"
+    double GR = 0.0;       // reflectivity of the Lambert ground
+    double theta = 60.0;   // solar zenith angle at every level, degrees
+    int NCOEFS = 16;
+    std::vector<std::pair<std::string, std::string>> files{};  // further input files: name, content
+};
+
+struct ChainRun {
+    ScratchDir dir;
+    ScratchDir::Result layer, sky;
+
+    ChainRun(const OneLayer& c, Doubling mode);
+    std::vector<skytest::FluxRow> fluxes() const { return skytest::flux_table(dir.lines("INTENSI.OUT")); }
+    // mu0 F0 of the case (F0 = 1).
+    double incident() const;
+
+private:
+    double theta_;
+};
+
+// The layer program's library run in the folder as its main runs it, with
+// the accurate mode set or not; the console text is captured.
+ScratchDir::Result run_layer_library(const ScratchDir& dir, bool accurate);
+
+// A phase-function table file: "angle value" on every grid angle, p of the
+// scattering angle in radians.
+std::string phase_table_file(const std::function<double(double)>& p);
+
+}  // namespace rt::testing

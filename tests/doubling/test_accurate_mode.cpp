@@ -1,0 +1,111 @@
+// The accurate mode of the layer program: thinner starting layers for every
+// Fourier term and exact sums of the multiple reflections. It changes the
+// doubled matrices and one line of SINGLE.OUT, nothing else.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "doubling/doubling_fixture.hpp"
+#include "doubling/layer_records.hpp"
+#include "doubling/one_layer_chain.hpp"
+#include "phase/phase_functions.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using rt::testing::ScratchDir;
+
+// Started at 2^-20 to 2^-19 with every step summed exactly, a conservative
+// layer of tau = 100 keeps its energy to 1e-5 for every incoming direction;
+// the standard start at 2^-10 to 2^-9 loses 5e-3 of it.
+TEST(AccurateMode, ConservativeLayerOfDepth100KeepsItsEnergy) {
+    struct Case {
+        const char* name;
+        rt::PhaseTable P;
+    };
+    for (const Case& c : {Case{"isotropic", rt::testing::isotropic()},
+                          Case{"HG 0.5", rt::testing::henyey_greenstein_table(0.5)},
+                          Case{"HG 0.75", rt::testing::henyey_greenstein_table(0.75)}}) {
+        SCOPED_TRACE(c.name);
+        rt::testing::expect_conserves_energy(rt::testing::doubled_layer(c.P, 1.0, 1, 100.0, true)[0], 1e-5);
+    }
+}
+
+// The lines of a report with the run's date stamp blanked out.
+std::vector<std::string> unstamped(const ScratchDir& dir, const std::string& name) {
+    static const std::regex stamp("[0-3][0-9]-[A-Z]{3}-[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+    std::vector<std::string> lines = dir.lines(name);
+    for (std::string& line : lines) line = std::regex_replace(line, stamp, "(stamp)");
+    return lines;
+}
+
+// Two cases, a thin and a thick haze layer with a cut table below: the
+// accurate run writes the same records (the same W, TAU, phase functions
+// and single scattering), reports and console text as the standard run, but
+// for its doubled matrices and the two lines at the top of SINGLE.OUT that
+// say once which starts were used.
+TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
+    const std::string table = rt::testing::phase_table_file(
+        [](double theta) { return 0.8 * rt::testing::henyey_greenstein(0.3, theta); });
+    const std::string namlist =
+        "&PFUNCS PLANET = 'none', NCOEFS = 6, WAVL = 0.5, WAVLMIN = 0.45, WAVLMAX = 0.55,\n"
+        " TAUHG(1) = 2, WP(1) = 0.95, F1(1) = 1, G1(1) = 0.7,\n"
+        " TAUTAB(2) = 0.5, WTAB(2) = 0.9, PHASETAB(2) = 'cut.dat',\n"
+        " SPABND(3) = -1, GR = 0.2, F0 = 1, TITLE = 'thin haze' /\n"
+        "&PFUNCS TAUHG(1) = 40, TITLE = 'thick haze' /\n";
+    ScratchDir standard, accurate;
+    for (const ScratchDir* dir : {&standard, &accurate}) {
+        dir->write("namlist.int", namlist);
+        dir->write("cut.dat", table);
+    }
+    const auto s = standard.run(SKYRT_LAYERBUILD);
+    const auto a = rt::testing::run_layer_library(accurate, true);
+    ASSERT_EQ(s.status, 0) << s.console;
+    ASSERT_EQ(a.status, 0) << a.console;
+    EXPECT_EQ(a.console, s.console);
+    EXPECT_NE(s.console.find("20.0 % of the scattering is taken as a forward peak"), std::string::npos);
+
+    const auto single_standard = unstamped(standard, "SINGLE.OUT");
+    auto single_accurate = unstamped(accurate, "SINGLE.OUT");
+    ASSERT_GE(single_accurate.size(), 2u);
+    EXPECT_EQ(single_accurate[0].rfind(" ACCURATE DOUBLING: EVERY FOURIER TERM STARTS FROM AN OPTICAL THICKNESS OF "
+                                       "2**-20 TO 2**-19",
+                                       0),
+              0u)
+        << single_accurate[0];
+    EXPECT_EQ(single_accurate[1], " AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP EXACTLY.");
+    single_accurate.erase(single_accurate.begin(), single_accurate.begin() + 2);
+    EXPECT_EQ(single_accurate, single_standard);
+    EXPECT_EQ(unstamped(accurate, "TAU&W.wpd"), unstamped(standard, "TAU&W.wpd"));
+    EXPECT_EQ(accurate.lines("tape10_rec_nos"), standard.lines("tape10_rec_nos"));
+
+    rt::db::Reader rs, ra;
+    ASSERT_TRUE(rs.open(standard.file("TAPE10I.DAT").string()));
+    ASSERT_TRUE(ra.open(accurate.file("TAPE10I.DAT").string()));
+    const auto log = standard.lines("tape10_rec_nos");
+    for (std::size_t n = 0; n < log.size(); ++n) {
+        const int record = static_cast<int>(n + 1);
+        SCOPED_TRACE(log[n]);
+        if (log[n].find("  P") != std::string::npos) {
+            rt::PhaseTable ps, pa;
+            rs.read_phase(record, ps);
+            ra.read_phase(record, pa);
+            EXPECT_EQ(pa, ps);
+        } else if (log[n].find("WOTRU, TAUREQ") != std::string::npos) {
+            rt::db::TermRecord ts, ta;
+            rs.read_term(record, ts);
+            ra.read_term(record, ta);
+            EXPECT_EQ(ta.W, ts.W);
+            EXPECT_EQ(ta.TAU, ts.TAU);
+            EXPECT_EQ(ta.SS, ts.SS);
+            EXPECT_EQ(ta.TS, ts.TS);
+            EXPECT_TRUE(rt::testing::matrices_agree(ta.S, ts.S, 0.02, 1e-3));
+            EXPECT_TRUE(rt::testing::matrices_agree(ta.T, ts.T, 0.02, 1e-3));
+        }
+    }
+}
+
+}  // namespace
