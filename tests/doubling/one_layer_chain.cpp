@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
-#include "layerbuild/layerbuild.hpp"
 #include "phase/phase_functions.hpp"
-#include "shared/program_exit.hpp"
 
 namespace rt::testing {
 
@@ -23,24 +20,17 @@ std::string case_file(const OneLayer& c) {
 
 }  // namespace
 
-ScratchDir::Result run_layer_library(const ScratchDir& dir, bool accurate) {
-    const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    auto run = std::make_unique<layerbuild::LayerRun>();
-    run->accurate = accurate;
-    ::testing::internal::CaptureStdout();
-    const int status = run_program(
-        "layerbuild", [&]() -> int { layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });
-    const std::string console = ::testing::internal::GetCapturedStdout();
-    std::filesystem::current_path(here);
-    return {status, console};
+ScratchDir::Result run_layerbuild(const ScratchDir& dir, bool accurate) {
+    if (!accurate) return dir.run(SKYRT_LAYERBUILD);
+    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, {"--accurate"});
+    return {r.status, r.out + r.err};
 }
 
 ChainRun::ChainRun(const OneLayer& c, Doubling mode) : theta_(c.theta) {
     skytest::write_inputs(dir, c.theta);
     dir.write("namlist.int", case_file(c));
     for (const auto& [name, content] : c.files) dir.write(name, content);
-    layer = mode == Doubling::standard ? dir.run(SKYRT_LAYERBUILD) : run_layer_library(dir, true);
+    layer = run_layerbuild(dir, mode == Doubling::accurate);
     if (layer.status == 0) sky = dir.run(SKYRT_SKYADD);
 }
 

@@ -36,9 +36,8 @@ private:
     double theta_;
 };
 
-// The layer program's library run in the folder as its main runs it, with
-// the accurate mode set or not; the console text is captured.
-ScratchDir::Result run_layer_library(const ScratchDir& dir, bool accurate);
+// The built layer program run in the folder, with --accurate or without.
+ScratchDir::Result run_layerbuild(const ScratchDir& dir, bool accurate);
 
 // A phase-function table file: "angle value" on every grid angle, p of the
 // scattering angle in radians.

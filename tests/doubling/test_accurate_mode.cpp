@@ -62,7 +62,7 @@ TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
         dir->write("cut.dat", table);
     }
     const auto s = standard.run(SKYRT_LAYERBUILD);
-    const auto a = rt::testing::run_layer_library(accurate, true);
+    const auto a = rt::testing::run_layerbuild(accurate, true);
     ASSERT_EQ(s.status, 0) << s.console;
     ASSERT_EQ(a.status, 0) << a.console;
     EXPECT_EQ(a.console, s.console);
