@@ -5,6 +5,7 @@
 
 #include "particles/analytic_distribution.hpp"
 #include "particles/integral.hpp"
+#include "particles/miescat.hpp"
 #include "particles/sizparm.hpp"
 #include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
@@ -23,6 +24,11 @@ void check_inputs(const ParticleInputs& in) {
         layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
                              " leaves no Simpson step; the irregular-particle integration needs at least 3 "
                              "radius points.");
+    // The same bound as the sphere integration's: beyond it a layer would
+    // take a day and a report of gigabytes.
+    if (in.NMIEPTS > MAX_MIEPTS)
+        layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
+                             ", but the size integration takes at most 512 radius points.");
     if (!(in.XLARGE > 0.0))
         layer_stop(in.L, "XLARGE = " + number(in.XLARGE) +
                              " must be positive: it is the size parameter that separates the small (Mie) from "
@@ -35,8 +41,7 @@ void check_inputs(const ParticleInputs& in) {
                          "degrees (its curvature divides by THETA_MIN).");
     if (!(in.AMU1 > 0.0))
         layer_stop(in.L, "the real part of the refractive index, AMU1 = " + number(in.AMU1) + ", must be positive.");
-    if (!(in.WAVL > 0.0))
-        layer_stop(in.L, "the wavelength WAVL = " + number(in.WAVL) + " must be positive for the particle optics.");
+    require_wavelength(in.L, in.WAVL);
     check_sizparm_inputs(in.A, in.B, in.L);
 }
 
