@@ -1,13 +1,13 @@
 #include "layerbuild/case_checks.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "layerbuild/case_variable_table.hpp"
 #include "layerbuild/layer_assembly.hpp"
 #include "layerbuild/layer_loop.hpp"
 #include "particles/size_distribution_file.hpp"
+#include "particles/stop_messages.hpp"
 #include "phase/phaze.hpp"
 #include "shared/stop.hpp"
 
@@ -15,11 +15,7 @@ namespace rt::layerbuild {
 
 namespace {
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
+using particles::number;
 
 std::string slot(const char* name, int L) { return std::string(name) + "(" + std::to_string(L) + ")"; }
 

@@ -249,6 +249,10 @@ void IRRSCATR(const ParticleInputs& in, SizeDistribution& sd, const SizeRange& r
     text::write(single_out, "(' XMIN = ', F9.5, '   X0 = ', F9.5, '   XMAX = ', F9.5)",
                 {w.XMIN, in.XLARGE, w.XMAX});
     w.ranges = plan_irregular_ranges(w.XMIN, w.XMAX, in.XLARGE, in.NMIEPTS);
+    if (w.ranges.small.n > MAX_RANGE_POINTS || w.ranges.large.n > MAX_RANGE_POINTS)
+        layer_stop(in.L, "the size-parameter ranges XMIN = " + number(w.XMIN) + " to XLARGE = " + number(in.XLARGE) +
+                             " to XMAX = " + number(w.XMAX) + " would take more than " +
+                             std::to_string(MAX_RANGE_POINTS) + " Simpson points at the step of the whole range.");
 
     integrate_range(in, sd, range, w.ranges.small, false, k, XINT, w.small, w, single_out, console);
     integrate_range(in, sd, range, w.ranges.large, true, k, XINT, w.large, w, single_out, console);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 #include "shared/tension_spline.hpp"
 
@@ -70,7 +71,7 @@ void read_block(text::LineReader& in, SizeDistribution& sd, int first, int last)
         for (int j = first; j <= last; ++j) {
             if (!(v[j - first] >= 0))
                 throw in.error("bin " + std::to_string(j) + " of file layer " + std::to_string(L) + " holds " +
-                               std::to_string(v[j - first]) + " particles; a number of particles cannot be negative");
+                               number(v[j - first]) + " particles; a number of particles cannot be negative");
             sd.DEN(j, L) = v[j - first];
         }
     }
