@@ -106,9 +106,9 @@ void combine_halves(DoublingState& st) {
 }  // namespace
 
 void DOUBL(DoublingState& st, int& IFIRST, const Reports& reports) {
-    // Doubling from a thickness of 0 can never reach a positive target, and a
-    // thickness that is not a finite number never reaches any.
-    if (!std::isfinite(st.TAU0) || !std::isfinite(st.TAUEND) || (st.TAU0 <= 0.0 && st.TAUEND > 0.0))
+    // Doubling grows a positive, finite thickness; any other start never
+    // reaches its target (a negative one doubles towards minus infinity).
+    if (!std::isfinite(st.TAU0) || !std::isfinite(st.TAUEND) || !(st.TAU0 > 0.0))
         throw std::logic_error("DOUBL called with TAU0 = " + std::to_string(st.TAU0) +
                                ", TAUEND = " + std::to_string(st.TAUEND));
     if (IFIRST == 0) {

@@ -22,14 +22,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-// Name of element k of a variable, as a user writes it: TAUHG(3), MRABSORB(2, 5).
-std::string element_name(const CaseVariable& d, int k) {
-    std::string n(d.name);
-    if (d.rank == 1) n += "(" + std::to_string(k) + ")";
-    if (d.rank == 2) n += "(" + std::to_string((k - 1) % d.rows + 1) + ", " + std::to_string((k - 1) / d.rows + 1) + ")";
-    return n;
-}
-
 // integer := [sign] digit {digit}
 bool parse_integer(std::string_view s, int& out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -102,7 +94,10 @@ public:
             if (c == '&' || c == '$') {
                 ++r_.pos_;
                 const std::string word = read_word();
-                if (upper(word) == "PFUNCS") return true;
+                if (upper(word) == "PFUNCS") {
+                    r_.group_line_ = r_.line_no_;
+                    return true;
+                }
                 fail("'" + std::string(1, c) + word + "' found where a group &PFUNCS or $PFUNCS should start");
             }
             fail("text outside a group: a group starts with &PFUNCS or $PFUNCS");

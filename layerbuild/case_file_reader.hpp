@@ -26,6 +26,8 @@ public:
     bool read_group(CaseVariables& v);
 
     const std::string& file_name() const { return name_; }
+    // Line of the marker of the group last read.
+    long group_line() const { return group_line_; }
 
 private:
     friend class GroupParser;
@@ -36,6 +38,7 @@ private:
     std::string line_;
     std::size_t pos_ = 0;
     long line_no_ = 0;
+    long group_line_ = 0;
     bool at_end_ = false;
 };
 

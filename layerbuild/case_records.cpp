@@ -5,6 +5,7 @@
 
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/layer_loop.hpp"
+#include "layerbuild/taumol.hpp"
 #include "shared/stop.hpp"
 #include "surface/hapke.hpp"
 #include "surface/lambert.hpp"
@@ -33,12 +34,31 @@ int largest_term_count(const CaseTables& t, const CaseVariables& v) {
     return MMAX;
 }
 
+// Why a case may end up with nothing to add: the layer loop ended at an
+// empty slot, not at a ground, and a planet without molecular model gave
+// its layers no gas.
+std::string likely_causes(const CaseVariables& v, int empty_slot) {
+    std::string why;
+    int ground = 0;
+    for (int L = NSLOTS; L >= 1; --L)
+        if (marks_ground(v, L)) ground = L;
+    if (ground == 0)
+        why += " No slot is marked as the ground (a negative SPABND or TAUHG marks it).";
+    else if (ground > empty_slot)
+        why += " Slot " + std::to_string(empty_slot) + " is empty and ends the atmosphere above the ground slot " +
+               std::to_string(ground) + ".";
+    if (planet_of(v.PLANET) == Planet::none)
+        why += " PLANET = '" + v.PLANET.substr(0, v.PLANET.find_last_not_of(std::string(" \0", 2)) + 1) +
+               "' is not Titan, Saturn or Jupiter, so no layer gets gas from the molecular model.";
+    return why;
+}
+
 // The adding program walks between 1 and 31 blocks per case; a case outside
 // that range would make the database unreadable from that case on.
-void check_block_count(int count) {
+void check_block_count(int count, const CaseVariables& v, int empty_slot) {
     if (count == 0)
         throw stop_message(" The case has no layer of positive optical depth and no ground, so it has nothing to "
-                           "add up. Run aborted.");
+                           "add up." + likely_causes(v, empty_slot) + " Run aborted.");
     if (count > db::MAX_BLOCKS)
         throw stop_message(" The case has " + std::to_string(count) +
                            " layer blocks (layers of positive optical depth and the ground); at most " +
@@ -97,7 +117,7 @@ void write_case_records(LayerRun& run, bool ground) {
     // Checked before the case's first record, so that a refused case leaves
     // the database ending with the last complete case.
     const CaseBlocks blocks = case_blocks(run.tables, ground);
-    check_block_count(blocks.count);
+    check_block_count(blocks.count, v, run.tables.NBOT + 1);
     run.db.put_title(v.TITLE, "(I4, '  TITLE')");
     run.db.put_hapke({v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, "(I4, '  Hapke B0, B, C, and H')");
     write_interval_record(run, blocks, ground);

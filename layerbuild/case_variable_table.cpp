@@ -136,4 +136,11 @@ void set_start_values(CaseVariables& v) {
                 element(v, d, k));
 }
 
+std::string element_name(const CaseVariable& d, int k) {
+    std::string n(d.name);
+    if (d.rank == 1) n += "(" + std::to_string(k) + ")";
+    if (d.rank == 2) n += "(" + std::to_string((k - 1) % d.rows + 1) + ", " + std::to_string((k - 1) / d.rows + 1) + ")";
+    return n;
+}
+
 }  // namespace rt::layerbuild

@@ -49,6 +49,9 @@ const CaseVariable* find_case_variable(std::string_view name);
 // Element k (1-based, in storage order: the first subscript runs fastest).
 Element element(CaseVariables& v, const CaseVariable& d, int k);
 
+// Name of element k as a user writes it: WAVL, TAUHG(3), MRABSORB(2, 5).
+std::string element_name(const CaseVariable& d, int k);
+
 // The values every variable has at the start of a run.
 void set_start_values(CaseVariables& v);
 

@@ -7,6 +7,7 @@
 #include "particles/agg2.hpp"
 #include "particles/irrscat.hpp"
 #include "particles/size_distribution_file.hpp"
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
@@ -58,8 +59,7 @@ void particles(LayerRun& run, int L, LayerOptics& o, double& DPW) {
     const CaseVariables& v = run.vars;
     CurrentLayer& cur = run.layer;
     const int L1 = run.tables.LAYER1(L), L2 = run.tables.LAYER2(L);
-    const bool from_size_file = !is_blank(v.SIZFN) && L2 >= L1 && L1 != 0 && L2 != 0;
-    if (!(v.NMIE(L) > 0 || v.TAUMIE(L) > 0 || from_size_file)) return;
+    if (!has_particles(v, L)) return;
     require_wavelength(v.WAVL, L, "particle optics");
     particles::IRRSCAT(particle_inputs(v, L, L1, L2), cur, run.particle_work, run.single_out, run.console);
     double NPART = 0;
@@ -121,6 +121,16 @@ double absorption(const CaseVariables& v, double GASCOL, int L) {
 
 }  // namespace
 
+bool has_particles(const CaseVariables& v, int L) {
+    const int L1 = v.LAYERDEF(2 * L - 1), L2 = v.LAYERDEF(2 * L);
+    const bool from_size_file = !is_blank(v.SIZFN) && L2 >= L1 && L1 != 0 && L2 != 0;
+    return v.NMIE(L) > 0 || v.TAUMIE(L) > 0 || from_size_file;
+}
+
+bool reads_size_file(const CaseVariables& v, int L) {
+    return has_particles(v, L) && (v.A(L) == 0 || (v.TAUMIE(L) == 0 && v.NMIE(L) == 0));
+}
+
 void assemble_layer(LayerRun& run, int L, LayerOptics& o) {
     const CaseVariables& v = run.vars;
     CurrentLayer& cur = run.layer;
@@ -167,6 +177,27 @@ void check_finite(int L, const LayerOptics& o, double TSCA) {
                                ", aggregates " + std::to_string(o.c.TAGG) + ", haze " + std::to_string(o.c.THG) +
                                ", tabulated " + std::to_string(o.c.TTAB) + ", absorption " + std::to_string(o.TABS) +
                                "). Run aborted.");
+}
+
+void check_layer_optics(int L, const LayerOptics& o, double WPART) {
+    const struct {
+        const char* name;
+        double tau;
+    } depths[] = {{"Rayleigh", o.c.TRAY},   {"particle", o.c.TPART}, {"aggregate", o.c.TAGG},
+                  {"haze", o.c.THG},        {"tabulated", o.c.TTAB}, {"absorption", o.TABS}};
+    for (const auto& d : depths)
+        if (d.tau < 0)
+            throw stop_message(" Layer " + std::to_string(L) + ": its " + d.name + " optical depth comes out negative (" +
+                               particles::number(d.tau) + "); check the inputs it is formed from. Run aborted.");
+    // Computed albedos may exceed 1 by rounding only.
+    const struct {
+        const char* name;
+        double tau, w;
+    } albedos[] = {{"particle", o.c.TPART, WPART}, {"aggregate", o.c.TAGG, o.c.WAGGL}};
+    for (const auto& a : albedos)
+        if (a.tau > 0 && !(a.w >= 0 && a.w <= 1 + 1e-9))
+            throw stop_message(" Layer " + std::to_string(L) + ": its " + a.name + " single-scattering albedo comes " +
+                               "out as " + particles::number(a.w) + ", outside [0, 1]. Run aborted.");
 }
 
 void form_totals(LayerRun& run, int L, LayerOptics& o) {

@@ -12,9 +12,6 @@ namespace rt::layerbuild {
 
 namespace {
 
-// A negative SPABND or TAUHG makes the slot the ground.
-bool marks_ground(const CaseVariables& v, int L) { return v.SPABND(L) < 0 || v.TAUHG(L) < 0; }
-
 // The first empty slot ends the atmosphere (exact comparisons): no haze or
 // tabulated albedo that would keep it, no optical depth of any kind, and no
 // TAUHG = -1 marker. A slot with a negative SPABND is never empty: such a
@@ -56,6 +53,7 @@ void atmospheric_layer(LayerRun& run, int L, const LayerOptics& o) {
     const CaseVariables& v = run.vars;
     CaseTables& t = run.tables;
     CurrentLayer& cur = run.layer;
+    check_layer_optics(L, o, cur.WPART);
     // Without haze, particles, tabulated component or aggregates the layer
     // scatters by Rayleigh alone, whose azimuth dependence has three terms.
     cur.NCOEF = (o.c.THG + o.c.TPART + o.c.TTAB + o.c.TAGG == 0) ? 3 : v.NCOEFS;
@@ -75,6 +73,8 @@ void atmospheric_layer(LayerRun& run, int L, const LayerOptics& o) {
 }
 
 }  // namespace
+
+bool marks_ground(const CaseVariables& v, int L) { return v.SPABND(L) < 0 || v.TAUHG(L) < 0; }
 
 bool is_lambert_ground(const CaseVariables& v, int L) {
     return v.HAPKE_H == 0 && v.HAPKE_C == 0 && v.HAPKE_B == 0 && v.HAPKE_B0 == 0 && v.PHASETAB(L) == NOTAB;

@@ -6,6 +6,10 @@
 
 namespace rt::layerbuild {
 
+// A negative SPABND or TAUHG makes slot L the ground (or, for an empty slot
+// with another negative TAUHG than -1, the end of the atmosphere).
+bool marks_ground(const CaseVariables& v, int L);
+
 // True when slot L is a Lambert ground: no Hapke parameter set and no
 // PHASETAB entry ever assigned for the slot.
 bool is_lambert_ground(const CaseVariables& v, int L);

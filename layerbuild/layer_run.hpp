@@ -55,6 +55,12 @@ struct LayerRun {
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd
 
+    // The reports to disk; the database and its log go with every record.
+    void flush_files() {
+        single_out.flush();
+        tau_w.flush();
+    }
+
     void close_files() {
         db.close();
         single_out.close();

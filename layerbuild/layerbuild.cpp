@@ -2,25 +2,29 @@
 
 #include <fstream>
 
+#include "layerbuild/case_checks.hpp"
 #include "layerbuild/case_file_reader.hpp"
 #include "layerbuild/case_file_writer.hpp"
 #include "layerbuild/case_records.hpp"
+#include "layerbuild/case_sequence.hpp"
 #include "layerbuild/case_variable_table.hpp"
 #include "layerbuild/layer_lines.hpp"
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/run_files.hpp"
+#include "layerbuild/taumol.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
 
 namespace {
 
+const char* const CASE_FILE = "namlist.int";
+
 void open_report(text::FileSink& sink, const std::string& name) {
     if (!sink.open(name)) throw InputError(name, 0, "cannot be created");
 }
 
-void open_run_files(LayerRun& run, std::ifstream& case_file) {
-    open_case_file(case_file, "namlist.int", run.console);
+void open_output_files(LayerRun& run) {
     RENEW("TAPE10I.DAT", run.console);
     if (!run.db.open("TAPE10I.DAT", "tape10_rec_nos"))
         throw InputError("TAPE10I.DAT", 0, "the layer database or its log tape10_rec_nos cannot be created");
@@ -38,6 +42,15 @@ void open_run_files(LayerRun& run, std::ifstream& case_file) {
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.
 void stamp_title(std::string& TITLE) { TITLE.replace(108, 22, DATETIME() + "    "); }
 
+bool is_blank(const std::string& s) { return s.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
+
+void report_planet(const CaseVariables& v, text::Sink& console) {
+    if (planet_of(v.PLANET) != Planet::none || is_blank(v.PLANET)) return;
+    const std::string name = v.PLANET.substr(0, v.PLANET.find_last_not_of(std::string(" \0", 2)) + 1);
+    text::write(console, "(' PLANET = ''', A, ''' is not Titan, Saturn or Jupiter: the case has no molecular model.')",
+                {name});
+}
+
 void start_case(LayerRun& run) {
     CaseVariables& v = run.vars;
     text::write_list(run.console, {"NAMLIST read OK"});
@@ -45,13 +58,7 @@ void start_case(LayerRun& run) {
         v.NCOEFS = MAX_NCOEFS;
         text::write(run.console, "(' NCOEFS set to ', I3, 'by program.')", {MAX_NCOEFS});
     }
-    if (v.NCOEFS < 1)
-        throw stop_message(" NCOEFS = " + std::to_string(v.NCOEFS) +
-                           ": a layer needs at least one Fourier term. Run aborted.");
-    // The database's end record is recognised by these ten characters.
-    if (v.TITLE.compare(0, 10, "end of run") == 0)
-        throw stop_message(" A TITLE that begins with 'end of run' would read as the end of the layer database. "
-                           "Run aborted.");
+    report_planet(v, run.console);
     stamp_title(v.TITLE);
     run.tables.clear();
     text::write(run.single_out, "(1X, A)", {v.TITLE.substr(0, 130)});
@@ -63,6 +70,23 @@ void start_case(LayerRun& run) {
     write_layer_heading(run);
 }
 
+// Runs one step for case n. A stop of status 1 or an input error raised in it
+// names the case as well, after its own text: the messages of the layers and
+// files say what is wrong, this says in which group of the case file.
+template <class Step>
+void for_case(int n, const CaseInput& c, const std::string& after, Step step) {
+    const std::string where =
+        "case " + std::to_string(n) + " of " + CASE_FILE + " (the group on line " + std::to_string(c.line) + ")";
+    try {
+        step();
+    } catch (const Stop& s) {
+        if (s.status() != 1) throw;
+        throw Stop(std::string(s.what()) + "\n The run stopped in " + where + after, 1);
+    } catch (const InputError& e) {
+        throw InputError(e.file(), e.line(), e.detail() + "; the run stopped in " + where + after);
+    }
+}
+
 }  // namespace
 
 void process_case(LayerRun& run) {
@@ -72,13 +96,25 @@ void process_case(LayerRun& run) {
 }
 
 void LAYERBUILD(LayerRun& run) {
+    // The whole case file is read and checked before any output is opened:
+    // bad input anywhere in it leaves the files of an earlier run as they were.
     std::ifstream case_file;
-    open_run_files(run, case_file);
-    set_start_values(run.vars);
-    CaseFileReader reader(case_file, "namlist.int");
-    while (reader.read_group(run.vars)) {
-        process_case(run);
-        run.vars.ABSCOEF.fill(0);  // the one variable that does not carry over
+    open_case_file(case_file, CASE_FILE, run.console);
+    CaseVariables start;
+    set_start_values(start);
+    CaseFileReader reader(case_file, CASE_FILE);
+    const std::vector<CaseInput> cases = read_cases(reader, start);
+    CaseChecker checker(run.console);
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
+                 "are left as they were.", [&] { checker.check(cases[k].vars); });
+
+    open_output_files(run);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        run.vars = cases[k].vars;
+        for_case(static_cast<int>(k + 1), cases[k], ".", [&] { process_case(run); });
+        // A run stopped from outside keeps every case it has finished.
+        run.flush_files();
     }
     run.db.put_end("(I4, '  end of run')");
     run.close_files();

@@ -1,5 +1,6 @@
 #include "layerbuild/taumol.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -78,9 +79,12 @@ void titan(int L, const SlotReals& DP, double WAVL, double f, double& GASCOL, do
 }  // namespace
 
 Planet planet_of(std::string_view PLANET) {
-    if (PLANET.substr(0, 5) == "titan" || PLANET.substr(0, 5) == "TITAN") return Planet::titan;
-    if (PLANET.substr(0, 6) == "SATURN") return Planet::saturn;
-    if (PLANET.substr(0, 7) == "JUPITER") return Planet::jupiter;
+    std::string name(PLANET);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view n(name);
+    if (n.substr(0, 5) == "titan") return Planet::titan;
+    if (n.substr(0, 6) == "saturn") return Planet::saturn;
+    if (n.substr(0, 7) == "jupiter") return Planet::jupiter;
     return Planet::none;
 }
 

@@ -12,8 +12,9 @@ namespace rt::layerbuild {
 
 enum class Planet { titan, saturn, jupiter, none };
 
-// "titan"/"TITAN" (first 5 characters), "SATURN" (6), "JUPITER" (7); the
-// comparison is exact, so "Saturn" selects no model.
+// "titan" (first 5 characters), "saturn" (6), "jupiter" (7), in any mix of
+// capitals and small letters: "Titan", "SATURN" and "Jupiter" all select
+// their planet.
 Planet planet_of(std::string_view PLANET);
 
 // Rayleigh cross-sections per unit gas column at wavelength WAVL (um).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "particles/mie_series.hpp"
 #include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 
@@ -70,6 +71,8 @@ void AGG2(int L, double WAVL, double AMU1, double AMU2, const std::string& STRUC
                              console);
             } catch (const AggregateModelStop& e) {
                 throw stop_message(e.message(layer_and_line(L, j)));
+            } catch (const MieSphereRefused& e) {
+                throw stop_message(layer_and_line(L, j) + " the monomer: " + e.what() + ". Run aborted.");
             }
             // Cross-sections in um^2 over the equal-volume sphere; 1e-8 turns them into cm^2.
             const double r2 = r * r;

@@ -12,7 +12,10 @@ SimpsonRange piece(double start, double length, double DX) {
     SimpsonRange r;
     r.start = start;
     if (length == 0.0) return r;  // nothing to integrate; contributes nothing
-    int n = static_cast<int>(length / DX + 1.5);
+    // In floating point first: a step that is tiny against the length (or
+    // not a number) must not overflow the count; it is marked as too many.
+    const double steps = length / DX + 1.5;
+    int n = steps < 7.0 ? 7 : !(steps <= MAX_RANGE_POINTS) ? MAX_RANGE_POINTS + 1 : static_cast<int>(steps);
     if (n % 2 == 0) n = n + 1;
     r.n = std::max(n, 7);
     r.step = length / (r.n - 1);

@@ -7,6 +7,11 @@
 
 namespace rt::particles {
 
+// Most points of one range; a plan beyond it (XLARGE far below XMIN, or a
+// distribution very narrow for its size parameters) has a range of
+// MAX_RANGE_POINTS + 1 points, which the integration refuses.
+inline constexpr int MAX_RANGE_POINTS = 16 * 512;
+
 struct SimpsonRange {
     double start = 0;  // first size parameter
     double step = 0;   // size-parameter step (negative for a range that runs downward)

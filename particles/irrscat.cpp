@@ -18,8 +18,7 @@ void check_spheres(const ParticleInputs& in) {
     if (in.AMU1 <= 0.0)
         layer_stop(in.L, "the real part of the refractive index, AMU1 = " + number(in.AMU1) +
                              ", must be positive.");
-    if (in.WAVL <= 0.0)
-        layer_stop(in.L, "the wavelength WAVL = " + number(in.WAVL) + " must be positive for the particle optics.");
+    require_wavelength(in.L, in.WAVL);
     if (in.A < 0.0)
         layer_stop(in.L, "the size-distribution parameter A = " + number(in.A) + " must be positive.");
     if (in.A == 0.0) return;  // the size-distribution file gives the distribution; B plays no part
@@ -59,12 +58,16 @@ void IRRSCAT(const ParticleInputs& in, CurrentLayer& layer, IrrscatWork& work, t
         }
     }
     PopulationOptics& o = work.optics;
-    if (in.RSURFACE != 0.0) {
-        check_irregular(in);
-        IRRSCATR(in, work.sizes, file.range, o, work.irrscatr, single_out, console);
-    } else {
-        check_spheres(in);
-        MIESCAT(in.A, in.B, in.AMU1, in.AMU2, in.WAVL, in.NMIEPTS, o, work.miescat, single_out, console, file);
+    try {
+        if (in.RSURFACE != 0.0) {
+            check_irregular(in);
+            IRRSCATR(in, work.sizes, file.range, o, work.irrscatr, single_out, console);
+        } else {
+            check_spheres(in);
+            MIESCAT(in.A, in.B, in.AMU1, in.AMU2, in.WAVL, in.NMIEPTS, o, work.miescat, single_out, console, file);
+        }
+    } catch (const MieSphereRefused& e) {
+        layer_stop(in.L, std::string(e.what()) + ". Run aborted.");
     }
     layer.PFUNC = o.P;
     layer.KEXT = o.KEXT;

@@ -5,6 +5,7 @@
 
 #include "particles/analytic_distribution.hpp"
 #include "particles/integral.hpp"
+#include "particles/miescat.hpp"
 #include "particles/sizparm.hpp"
 #include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
@@ -23,6 +24,11 @@ void check_inputs(const ParticleInputs& in) {
         layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
                              " leaves no Simpson step; the irregular-particle integration needs at least 3 "
                              "radius points.");
+    // The same bound as the sphere integration's: beyond it a layer would
+    // take a day and a report of gigabytes.
+    if (in.NMIEPTS > MAX_MIEPTS)
+        layer_stop(in.L, "NMIEPTS = " + std::to_string(in.NMIEPTS) +
+                             ", but the size integration takes at most 512 radius points.");
     if (!(in.XLARGE > 0.0))
         layer_stop(in.L, "XLARGE = " + number(in.XLARGE) +
                              " must be positive: it is the size parameter that separates the small (Mie) from "
@@ -35,8 +41,7 @@ void check_inputs(const ParticleInputs& in) {
                          "degrees (its curvature divides by THETA_MIN).");
     if (!(in.AMU1 > 0.0))
         layer_stop(in.L, "the real part of the refractive index, AMU1 = " + number(in.AMU1) + ", must be positive.");
-    if (!(in.WAVL > 0.0))
-        layer_stop(in.L, "the wavelength WAVL = " + number(in.WAVL) + " must be positive for the particle optics.");
+    require_wavelength(in.L, in.WAVL);
     check_sizparm_inputs(in.A, in.B, in.L);
 }
 
@@ -244,6 +249,10 @@ void IRRSCATR(const ParticleInputs& in, SizeDistribution& sd, const SizeRange& r
     text::write(single_out, "(' XMIN = ', F9.5, '   X0 = ', F9.5, '   XMAX = ', F9.5)",
                 {w.XMIN, in.XLARGE, w.XMAX});
     w.ranges = plan_irregular_ranges(w.XMIN, w.XMAX, in.XLARGE, in.NMIEPTS);
+    if (w.ranges.small.n > MAX_RANGE_POINTS || w.ranges.large.n > MAX_RANGE_POINTS)
+        layer_stop(in.L, "the size-parameter ranges XMIN = " + number(w.XMIN) + " to XLARGE = " + number(in.XLARGE) +
+                             " to XMAX = " + number(w.XMAX) + " would take more than " +
+                             std::to_string(MAX_RANGE_POINTS) + " Simpson points at the step of the whole range.");
 
     integrate_range(in, sd, range, w.ranges.small, false, k, XINT, w.small, w, single_out, console);
     integrate_range(in, sd, range, w.ranges.large, true, k, XINT, w.large, w, single_out, console);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "particles/mie_angles.hpp"
+#include "particles/stop_messages.hpp"
 
 namespace rt::particles {
 
@@ -11,6 +12,12 @@ MieTermCounts mie_term_counts(double X, double RFR, double RFI) {
     const double zr = RFR * X;
     const double zi = -RFI * X;
     const double zabs = std::sqrt(zr * zr + zi * zi);
+    if (!(X > 0.0) || !std::isfinite(X))
+        throw MieSphereRefused("the Mie solution needs a positive, finite size parameter, but X = " + number(X));
+    if (!(zabs <= MAX_MIE_MX) || X > MAX_MIE_MX)
+        throw MieSphereRefused("a sphere of size parameter X = " + number(X) + " and refractive index m = " +
+                               number(RFR) + " - i " + number(RFI) + " has |m X| = " + number(zabs) +
+                               ", more than the Mie work arrays serve (X and |m X| up to " + number(MAX_MIE_MX) + ")");
     MieTermCounts c;
     c.NMX = static_cast<int>(zabs + 50.0);
     // Inside a sphere of lower index the field needs more orders than |m x|.

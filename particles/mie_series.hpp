@@ -10,6 +10,7 @@
 // per call.
 #include <array>
 #include <complex>
+#include <stdexcept>
 
 #include "shared/fixed_array.hpp"
 
@@ -18,6 +19,21 @@ namespace rt::particles {
 // Largest number of series terms ever used.
 inline constexpr int MAX_MIE_TERMS = 2100;
 
+// Largest |m X| served. The series needs about |m X| orders inside the
+// sphere; the work arrays keep 2100 of them, and the orders above are run
+// through only to start the downward recurrences. That run is bounded at ten
+// times the orders kept, which covers every size parameter the arrays serve
+// (up to about 2100) with refractive indices up to about 9 in modulus.
+inline constexpr double MAX_MIE_MX = 10.0 * MAX_MIE_TERMS;
+
+// A sphere the Mie routines cannot solve: X or |m X| beyond MAX_MIE_MX, or
+// a size parameter that is not a positive finite number. Raised before any term
+// count is formed, so no count overflows; the callers name the layer.
+class MieSphereRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct MieTermCounts {
     int NMX = 0;     // trunc(|m X| + 50), raised by (1 - RFR) X for RFR < 1
     int NSTOP = 0;   // series terms at most: min(NMX, 2100)
@@ -25,7 +41,8 @@ struct MieTermCounts {
     double NMIN = 0; // the convergence test may end the series only from this order on
 };
 
-// Term counts for size parameter X and index RFR - i RFI.
+// Term counts for size parameter X and index RFR - i RFI; MieSphereRefused
+// for a sphere beyond the bounds above.
 //
 // NSTART = trunc(0.75 X + NMX + 50) lies above |m X| for every sphere, also
 // when NSTOP is capped: a downward recurrence for j_n(mX)/j_{n-1}(mX) started

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "particles/stop_messages.hpp"
 #include "shared/stop.hpp"
 #include "shared/tension_spline.hpp"
 
@@ -67,7 +68,12 @@ void read_block(text::LineReader& in, SizeDistribution& sd, int first, int last)
         for (int j = first; j <= last; ++j) targets.emplace_back(&v[j - first]);
         if (!text::read(in, "(1X, F4.0, 12E9.2)", targets))
             throw in.error("the file ends inside its blocks of bin values");
-        for (int j = first; j <= last; ++j) sd.DEN(j, L) = v[j - first];
+        for (int j = first; j <= last; ++j) {
+            if (!(v[j - first] >= 0))
+                throw in.error("bin " + std::to_string(j) + " of file layer " + std::to_string(L) + " holds " +
+                               number(v[j - first]) + " particles; a number of particles cannot be negative");
+            sd.DEN(j, L) = v[j - first];
+        }
     }
 }
 

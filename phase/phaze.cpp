@@ -45,6 +45,13 @@ void check_interpolable(const std::string& name, const PhaseFunctionTable& t, co
             throw InputError(name, line_of(i),
                              "the angles must ascend, but " + std::to_string(t.XTAB(i)) + " follows " +
                                  std::to_string(t.XTAB(i - 1)));
+    // The cubic continued beyond the table's ends is no phase function
+    // (a table ending at 11 degrees extrapolates to thousands at 180).
+    if (t.XTAB(1) > 1.0 || t.XTAB(t.NTAB) < 179.0)
+        throw InputError(name, 0,
+                         "its angles run from " + std::to_string(t.XTAB(1)) + " to " +
+                             std::to_string(t.XTAB(t.NTAB)) +
+                             " degrees; a phase-function table must reach within 1 degree of 0 and of 180");
 }
 
 struct Weights {

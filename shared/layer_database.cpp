@@ -1,5 +1,6 @@
 #include "shared/layer_database.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -99,7 +100,7 @@ void Writer::put_phase(const PhaseTable& p, std::string_view log_layout) {
 }
 
 void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
-    unsigned char b[offset::TS + MATRIX_BYTES];
+    unsigned char b[TERM_BYTES];
     put_double(b + offset::W, r.W);
     put_double(b + offset::TAU, r.TAU);
     put_matrix(b + offset::S, r.S);
@@ -123,7 +124,17 @@ bool Reader::open(const std::string& path, int* error) {
         if (error) *error = errno != 0 ? errno : ENOENT;
         return false;
     }
+    in_.seekg(0, std::ios::end);
+    const std::streamoff end = in_.tellg();
+    file_bytes_ = end > 0 ? static_cast<std::uintmax_t>(end) : 0;
     return true;
+}
+
+std::size_t Reader::bytes_of(int rec) const {
+    if (rec < 1) return 0;
+    const std::uintmax_t start = static_cast<std::uintmax_t>(rec - 1) * RECORD_BYTES;
+    if (start >= file_bytes_) return 0;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(file_bytes_ - start, RECORD_BYTES));
 }
 
 bool Reader::read_record(int rec, unsigned char* bytes, std::size_t n) {
@@ -141,8 +152,9 @@ void Reader::require(int rec, unsigned char* bytes, std::size_t n) {
 
 bool Reader::read_title(int rec, std::string& title) {
     unsigned char b[TITLE_LENGTH];
-    if (!read_record(rec, b, sizeof b)) return false;
-    title.assign(reinterpret_cast<const char*>(b), sizeof b);
+    const std::size_t n = std::min<std::size_t>(bytes_of(rec), sizeof b);
+    if (n == 0 || !read_record(rec, b, n)) return false;
+    title.assign(reinterpret_cast<const char*>(b), n);
     return true;
 }
 
@@ -184,7 +196,7 @@ void Reader::read_phase(int rec, PhaseTable& p) {
 }
 
 void Reader::read_term(int rec, TermRecord& r) {
-    unsigned char b[offset::TS + MATRIX_BYTES];
+    unsigned char b[TERM_BYTES];
     require(rec, b, sizeof b);
     r.W = get_double(b + offset::W);
     r.TAU = get_double(b + offset::TAU);

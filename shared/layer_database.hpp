@@ -29,6 +29,7 @@ namespace offset {
 inline constexpr std::size_t WAVLMIN = 0, WAVLMAX = 8, GR = 16, F0 = 24, NLAY = 32, MMAX = 36, MAXCO = 40;
 inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 2920;
 }  // namespace offset
+inline constexpr std::size_t TERM_BYTES = offset::TS + MATRIX_BYTES;  // content of a term record
 
 struct HapkeRecord {
     double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;
@@ -73,12 +74,17 @@ private:
 };
 
 // Random-access reader. read_title reports a failed read (a record beyond the
-// end of the file) by returning false; the other reads throw InputError.
+// end of the file) by returning false, and gives a title cut short by the
+// end of the file as far as it goes; the other reads throw InputError.
 class Reader {
 public:
     // Opens read-only; false and *error set (errno) when it cannot.
     bool open(const std::string& path, int* error = nullptr);
     const std::string& path() const { return path_; }
+
+    // How many bytes of record `rec` the file holds: RECORD_BYTES inside the
+    // file, fewer for a last record cut short, 0 beyond its end.
+    std::size_t bytes_of(int rec) const;
 
     bool read_title(int rec, std::string& title);
     HapkeRecord read_hapke(int rec);
@@ -91,6 +97,7 @@ private:
     void require(int rec, unsigned char* bytes, std::size_t n);
     std::ifstream in_;
     std::string path_;
+    std::uintmax_t file_bytes_ = 0;
 };
 
 }  // namespace rt::db

@@ -30,9 +30,11 @@ class InputError : public std::runtime_error {
 public:
     // line 0 means "no particular line" (for example a file that cannot be opened).
     InputError(std::string file, long line, std::string what)
-        : std::runtime_error(compose(file, line, what)), file_(std::move(file)), line_(line) {}
+        : std::runtime_error(compose(file, line, what)), file_(std::move(file)), line_(line), detail_(what) {}
     const std::string& file() const { return file_; }
     long line() const { return line_; }
+    // What is wrong, without the file and the line.
+    const std::string& detail() const { return detail_; }
 
 private:
     static std::string compose(const std::string& file, long line, const std::string& what) {
@@ -40,6 +42,7 @@ private:
     }
     std::string file_;
     long line_;
+    std::string detail_;
 };
 
 }  // namespace rt

@@ -95,7 +95,7 @@ void TERMS(double& DIAG, double& SDIAG, double SIG, double DEL) {
 
 int INTRVL(double XT, const double* Xp, int N) {
     const In X{Xp};
-    if (XT <= X(2)) return 1;
+    if (!(XT > X(2))) return 1;  // also for a NaN argument, which has no interval
     if (XT >= X(N - 1)) return N - 1;
     int IL = 2, IH = N - 1;
     for (;;) {

@@ -14,6 +14,8 @@ namespace rt::text {
 void ConsoleSink::put_line(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+    // Line by line: a run that is killed keeps every line it has shown.
+    std::fflush(stdout);
 }
 
 bool FileSink::open(const std::string& path, Mode mode) {

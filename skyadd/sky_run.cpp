@@ -1,6 +1,7 @@
 #include "skyadd/sky_run.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "shared/stop.hpp"
 #include "skyadd/collect_results.hpp"
 #include "skyadd/fluxes.hpp"
+#include "skyadd/record_checks.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
@@ -36,6 +38,12 @@ const char* const ALBEDO_FILE = "INTENSI.ALB";
 const char* const DONE_FILE = "model_done";
 const char* const RESULTS_FILE = "INTENSI.nc";
 
+std::string degrees(double angle) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", angle);
+    return buf;
+}
+
 // A marker or results left by an earlier run must not pass for this one's.
 void remove_old_output(const char* path) {
     namespace fs = std::filesystem;
@@ -48,6 +56,20 @@ void remove_old_output(const char* path) {
 
 int SkyRun::run() {
     start_up();
+    try {
+        add_cases();
+    } catch (const DatabaseFault& fault) {
+        // A database that ends early or holds a bad record: the band open
+        // before the case it lies in is complete when that case begins
+        // another band; a band whose later cases may be missing is not.
+        if (band.WLPREV != -99.0 && fault.closes_band(band.WLPREV)) close_band();
+        throw;
+    }
+    finish();
+    return 0;
+}
+
+void SkyRun::add_cases() {
     for (;;) {
         for (int I = 1; I <= MAX_LEVELS; ++I) {
             results.UPCASE(I).fill(0.0);
@@ -57,18 +79,22 @@ int SkyRun::run() {
         LOADER(database, loader, cs, IEND);
         // A case of another band, or the end of the database (WAVLMIN = 0),
         // closes the open band.
-        if (band.WLPREV != -99.0 && band.WLPREV != cs.WAVLMIN) {
-            write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
-            close_band(collected);
-            reset_band(band);
-        }
-        if (IEND == -1) break;
+        if (band.WLPREV != -99.0 && band.WLPREV != cs.WAVLMIN) close_band();
+        if (IEND == -1) return;
         require_solar_angles();
         begin_case();
         add_case();
+        // A run stopped from outside keeps everything up to its last case.
+        intensi_out.flush();
     }
-    finish();
-    return 0;
+}
+
+void SkyRun::close_band() {
+    write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
+    sky::close_band(collected);
+    reset_band(band);
+    intensi_out.flush();
+    intensi_alb.flush();
 }
 
 void SkyRun::close_files() {
@@ -95,19 +121,30 @@ void SkyRun::start_up() {
     begin_results(collected, quad, tables, CASE_FILE);
 }
 
-// Every level of the case needs the sun above its horizon.
+// Every level of the case needs the sun above its horizon, and no lower
+// than the most oblique quadrature direction: the fields are resolved on the
+// quadrature cosines only, and a sun beyond the last of them gives negative
+// intensities and fluxes.
 void SkyRun::require_solar_angles() const {
-    const int first_record = loader.LREC(1) - 3;
+    const double limit = quad.THMU(1);  // zenith angle of XMU(1), the smallest cosine
     for (int I = 1; I <= cs.NLAY; ++I) {
         if (I > sun.NTHETA)
             throw InputError(GEOMETRY_FILE, 0,
                              "no solar zenith angle for level " + std::to_string(I) + "; the case at record " +
-                                 std::to_string(first_record) + " of " + DATABASE_FILE + " has " +
+                                 std::to_string(loader.TITLE_REC) + " of " + DATABASE_FILE + " has " +
                                  std::to_string(cs.NLAY) + " levels");
+        const std::string angle = "the solar zenith angle of level " + std::to_string(I);
+        const std::string value = " (" + degrees(sun.THETA0(I)) + " degrees)";
+        if (sun.THETA0(I) < 0.0)
+            throw InputError(GEOMETRY_FILE, sun.line(I),
+                             angle + value + " is negative; zenith angles run from 0, the sun overhead, upward");
         if (!(sun.XMU0(I) > 0.0))
             throw InputError(GEOMETRY_FILE, sun.line(I),
-                             "the solar zenith angle of level " + std::to_string(I) +
-                                 " puts the sun at or below the horizon (its cosine must be positive)");
+                             angle + " puts the sun at or below the horizon (its cosine must be positive)");
+        if (sun.THETA0(I) > limit)
+            throw InputError(GEOMETRY_FILE, sun.line(I),
+                             angle + value + " lies beyond the limit of " + degrees(limit) +
+                                 " degrees, the most oblique of the quadrature directions");
     }
 }
 

@@ -46,6 +46,8 @@ public:
 
 private:
     void start_up();
+    void add_cases();
+    void close_band();
     void require_solar_angles() const;
     void begin_case();
     void add_case();

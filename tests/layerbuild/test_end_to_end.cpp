@@ -96,20 +96,28 @@ TEST(EndToEnd, RayleighLayerOverAHapkeGroundFollowedByASecondCase) {
     EXPECT_LT(rows[1][3], rows[0][3]);
 }
 
-// A case refused before its first record leaves a database that the adding
-// program reads up to the last complete case.
-TEST(EndToEnd, RefusedSecondCaseLeavesTheFirstReadable) {
+// A case refused before its first record leaves a database without its end
+// record. The adding program cannot tell whether more cases of the open band
+// were to follow, so it reports none of it, says that layerbuild did not
+// finish, and fails.
+TEST(EndToEnd, RefusedSecondCaseLeavesADatabaseThatSaysSo) {
     const Chain chain(
-        "&PFUNCS PLANET='none' WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.3 /\n"
+        "&PFUNCS PLANET='none' F0=1 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.3 /\n"
         "&PFUNCS WAVLMIN=0.65 TAURAY(1)=0 SPABND(2)=0 /\n",
         {}, true);
     EXPECT_EQ(chain.layer.status, 1);
     EXPECT_NE(chain.layer.console.find("nothing to add up"), std::string::npos) << chain.layer.console;
+    EXPECT_NE(chain.layer.console.find("No slot is marked as the ground"), std::string::npos) << chain.layer.console;
+    EXPECT_NE(chain.layer.console.find("The run stopped in case 2 of namlist.int (the group on line 2)"),
+              std::string::npos)
+        << chain.layer.console;
     EXPECT_EQ(chain.dir.lines("tape10_rec_nos").back(), "   9  GR, TAU, SO, T, SSO, T for Lambert");
-    ASSERT_EQ(chain.sky.status, 0) << chain.sky.console;
-    const auto rows = chain.albedos();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0], 0.45);
+    EXPECT_EQ(chain.sky.status, 1) << chain.sky.console;
+    EXPECT_NE(chain.sky.console.find("ends after case 1 (record 9) without its end record: layerbuild did not finish"),
+              std::string::npos)
+        << chain.sky.console;
+    EXPECT_TRUE(chain.albedos().empty());
+    EXPECT_FALSE(chain.dir.exists("model_done"));
 }
 
 // A layer of zero depth writes no block but counts in MMAX: the adding then

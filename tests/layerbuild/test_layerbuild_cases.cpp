@@ -211,19 +211,19 @@ TEST_P(CaseShapes, IntervalRecordListsExactlyTheBlocksWritten) {
 }
 
 const Shape shapes[] = {
-    {"the ground in slot 1", "&PFUNCS PLANET='none' SPABND(1)=-1 GR=0.5 /", {1},
+    {"the ground in slot 1", "&PFUNCS PLANET='none' F0=1 SPABND(1)=-1 GR=0.5 /", {1},
      "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.0}, 6},
-    {"no ground: the atmosphere ends at an empty slot", "&PFUNCS PLANET='none' TAURAY(1)=0.5 /", {3},
+    {"no ground: the atmosphere ends at an empty slot", "&PFUNCS PLANET='none' F0=1 TAURAY(1)=0.5 /", {3},
      "WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO", {0.5}, 8},
     {"a layer of zero depth is neither doubled nor listed",
-     "&PFUNCS PLANET='none' TAURAY=0.5,0,0.2 WP(2)=0.5 SPABND(4)=-1 /", {3, 3, 1},
+     "&PFUNCS PLANET='none' F0=1 TAURAY=0.5,0,0.2 WP(2)=0.5 SPABND(4)=-1 /", {3, 3, 1},
      "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.2, 0.0}, 14},
-    {"an empty slot marked by SPABND < 0 is the ground", "&PFUNCS PLANET='none' TAURAY(1)=0.5 SPABND(2)=-0.5 /",
+    {"an empty slot marked by SPABND < 0 is the ground", "&PFUNCS PLANET='none' F0=1 TAURAY(1)=0.5 SPABND(2)=-0.5 /",
      {3, 1}, "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.0}, 10},
-    {"an empty slot marked by TAUHG = -1 is the ground", "&PFUNCS PLANET='none' TAURAY(1)=0.5 TAUHG(2)=-1 /",
+    {"an empty slot marked by TAUHG = -1 is the ground", "&PFUNCS PLANET='none' F0=1 TAURAY(1)=0.5 TAUHG(2)=-1 /",
      {3, 1}, "WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO", {0.5, 0.0}, 10},
     {"an empty slot with another negative TAUHG ends the atmosphere",
-     "&PFUNCS PLANET='none' TAURAY(1)=0.5 TAUHG(2)=-0.5 /", {3}, "WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
+     "&PFUNCS PLANET='none' F0=1 TAURAY(1)=0.5 TAUHG(2)=-0.5 /", {3}, "WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO",
      {0.5}, 8},
 };
 
@@ -245,7 +245,7 @@ TEST(LayerbuildCases, SecondCaseContinuesTheRecordNumbering) {
 }
 
 TEST(LayerbuildCases, NCOEFSAbove256IsLimited) {
-    LayerbuildRun run("&PFUNCS PLANET='none' NCOEFS=300 TAUHG(1)=0.01 WP(1)=0.9 F1(1)=1 G1(1)=0.7 SPABND(2)=-1 /");
+    LayerbuildRun run("&PFUNCS PLANET='none' F0=1 NCOEFS=300 TAUHG(1)=0.01 WP(1)=0.9 F1(1)=1 G1(1)=0.7 SPABND(2)=-1 /");
     ASSERT_EQ(run.result.status, 0) << run.result.console;
     EXPECT_TRUE(contains(run.result.console, " NAMLIST read OK\n NCOEFS set to 256by program.\n"))
         << run.result.console;
@@ -255,7 +255,7 @@ TEST(LayerbuildCases, NCOEFSAbove256IsLimited) {
 }
 
 TEST(LayerbuildCases, PurelyAbsorbingLayerWritesNoNaN) {
-    LayerbuildRun run("&PFUNCS PLANET='none' NCOEFS=4 TAUABS(1,1)=0.4 TAURAY(2)=0.1 SPABND(3)=-1 /");
+    LayerbuildRun run("&PFUNCS PLANET='none' F0=1 NCOEFS=4 TAUABS(1,1)=0.4 TAURAY(2)=0.1 SPABND(3)=-1 /");
     ASSERT_EQ(run.result.status, 0) << run.result.console;
     EXPECT_FALSE(contains(run.dir.read("SINGLE.OUT"), "NaN") || contains(run.dir.read("SINGLE.OUT"), "nan"));
     auto db = run.database();
@@ -277,7 +277,7 @@ TEST(LayerbuildCases, TabulatedPhaseFunctionFromTheWorkingDirectory) {
     rt::testing::ScratchDir dir;
     dir.write("iso.tab", "0 1\r\n60 1\r\n120 1\r\n180 1\r\n");
     dir.write("namlist.int",
-              "&PFUNCS PLANET='none' NCOEFS=4 TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='iso.tab' SPABND(2)=-1 /\n");
+              "&PFUNCS PLANET='none' F0=1 NCOEFS=4 TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='iso.tab' SPABND(2)=-1 /\n");
     const auto result = dir.run(SKYRT_LAYERBUILD);
     ASSERT_EQ(result.status, 0) << result.console;
     rt::db::Reader db;

@@ -56,7 +56,7 @@ TEST(LayerbuildRun, MissingCaseFileWithoutTerminalStops) {
 TEST(LayerbuildRun, TwoGroupsInheritEverythingButABSCOEF) {
     // Slot 1 is the ground, so each case is a Lambert ground alone.
     LayerbuildRun run(
-        "&PFUNCS PLANET='none' WAVLMIN=0.4 WAVLMAX=0.5 ABSCOEF=1,2,3,4 SPABND(1)=-1 TAUHG(2)=0.3 GR=0.25 "
+        "&PFUNCS PLANET='none' F0=1 WAVLMIN=0.4 WAVLMAX=0.5 ABSCOEF=1,2,3,4 SPABND(1)=-1 TAUHG(2)=0.3 GR=0.25 "
         "NCOEFS=12 /\n"
         "&PFUNCS WAVLMIN=0.5 WAVLMAX=0.6 /\n");
     EXPECT_EQ(run.result.status, 0) << run.result.console;
@@ -89,7 +89,7 @@ TEST(LayerbuildRun, TwoGroupsInheritEverythingButABSCOEF) {
 }
 
 TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
-    LayerbuildRun run("&PFUNCS PLANET='none' TITLE='" + std::string(131, 'x') +
+    LayerbuildRun run("&PFUNCS PLANET='none' F0=1 TITLE='" + std::string(131, 'x') +
                       "Z' WAVLMIN=0.5 WAVLMAX=0.75 SPABND(1)=-1 /\n");
     ASSERT_EQ(run.result.status, 0) << run.result.console;
     const auto out = run.single_out();
@@ -108,7 +108,9 @@ TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
     EXPECT_EQ(title_record, cases[0].TITLE);
     // The interval line to the console, SINGLE.OUT and TAU&W.wpd.
     const std::string interval = " BEGINNING WAVELENGTH INTERVAL  0.500 TO  0.750";
-    EXPECT_TRUE(contains(run.result.console, " NAMLIST read OK\n" + interval + "\n" + HEADING + "\n"))
+    EXPECT_TRUE(contains(run.result.console, " NAMLIST read OK\n PLANET = 'none' is not Titan, Saturn or Jupiter: "
+                                             "the case has no molecular model.\n" +
+                                                 interval + "\n" + HEADING + "\n"))
         << run.result.console;
     EXPECT_EQ(run.dir.read("TAU&W.wpd"), interval + "\r\n" + HEADING + "\r\n" +
                                              "GROUND IS A LAMBERT SURFACE OF REFLECTIVITY 0.000 AT WAVELENGTH 0.0000\r\n");
@@ -121,26 +123,26 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
         std::string namlist;
         const char* message;
     } cases[] = {
-        {"all 32 slots atmospheric", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=32*0.1 /", "All 32 layer slots"},
+        {"all 32 slots atmospheric", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 TAURAY=32*0.1 /", "All 32 layer slots"},
         {"31 layers and a ground: more blocks than can be added up",
-         "&PFUNCS PLANET='none' WAVL=0.5 TAURAY=31*0.1 SPABND(32)=-1 /", "32 layer blocks"},
-        {"nothing to add up", "&PFUNCS PLANET='none' WAVL=0.5 WP(1)=0.5 /", "no layer of positive optical depth"},
-        {"a title like the end record", "&PFUNCS PLANET='none' TITLE='end of run 3' SPABND(1)=-1 /",
+         "&PFUNCS PLANET='none' F0=1 WAVL=0.5 TAURAY=31*0.1 SPABND(32)=-1 /", "32 layer blocks"},
+        {"nothing to add up", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 WP(1)=0.5 /", "no layer of positive optical depth"},
+        {"a title like the end record", "&PFUNCS PLANET='none' F0=1 TITLE='end of run 3' SPABND(1)=-1 /",
          "would read as the end of the layer database"},
-        {"optical depths that overflow", "&PFUNCS PLANET='none' WAVL=0.5 TAURAY(1)=1e308 TAUHG(1)=1e308 /",
+        {"optical depths that overflow", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 TAURAY(1)=1e308 TAUHG(1)=1e308 /",
          "Layer 1: its optical depths are not finite"},
-        {"a wavelength far outside any band", "&PFUNCS PLANET='SATURN' WAVL=1e-80 DELTAP(1)=1 /",
+        {"a wavelength far outside any band", "&PFUNCS PLANET='SATURN' F0=1 WAVL=1e-80 DELTAP(1)=1 /",
          "Layer 1: its optical depths are not finite"},
-        {"Hapke lobes of asymmetry 1", "&PFUNCS PLANET='none' WAVL=0.5 SPABND(1)=-1 GR=0.5 HAPKE_B=1 HAPKE_C=0.5 /",
+        {"Hapke lobes of asymmetry 1", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 SPABND(1)=-1 GR=0.5 HAPKE_B=1 HAPKE_C=0.5 /",
          "HAPKE_B = 1"},
-        {"Titan with a negative pressure thickness", "&PFUNCS PLANET='titan' WAVL=0.5 DELTAP=-5 TAUHG=0.1 /",
+        {"Titan with a negative pressure thickness", "&PFUNCS PLANET='titan' F0=1 WAVL=0.5 DELTAP=-5 TAUHG=0.1 /",
          "Titan layer 1"},
-        {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' DELTAP=1 /", "WAVL is not positive"},
-        {"particles without size distribution", "&PFUNCS PLANET='none' WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
+        {"molecular model without wavelength", "&PFUNCS PLANET='SATURN' F0=1 DELTAP=1 /", "WAVL is not positive"},
+        {"particles without size distribution", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 TAUMIE(1)=0.3 WMIE(1)=0.9 /",
          "SIZFN, which is blank"},
-        {"Hapke ground with an albedo above 1", "&PFUNCS PLANET='none' WAVL=0.5 SPABND(1)=-1 GR=1.5 HAPKE_B=0.2 /",
+        {"Hapke ground with an albedo above 1", "&PFUNCS PLANET='none' F0=1 WAVL=0.5 SPABND(1)=-1 GR=1.5 HAPKE_B=0.2 /",
          "GR = 1.5"},
-        {"no Fourier term", "&PFUNCS PLANET='none' NCOEFS=0 /", "NCOEFS = 0"},
+        {"no Fourier term", "&PFUNCS PLANET='none' F0=1 NCOEFS=0 /", "NCOEFS = 0"},
     };
     for (const Case& c : cases) {
         LayerbuildRun run(c.namlist);
@@ -152,7 +154,7 @@ TEST(LayerbuildRun, CasesThatMustBeRejectedStopWithStatusOne) {
 
 TEST(LayerbuildRun, HapkeGroundWritesItsLineAndABlockOfNcoefsTerms) {
     LayerbuildRun run(
-        "&PFUNCS PLANET='none' WAVL=0.5 WAVLMIN=0.4 WAVLMAX=0.6 NCOEFS=12 SPABND(1)=-1 GR=0.2\n"
+        "&PFUNCS PLANET='none' F0=1 WAVL=0.5 WAVLMIN=0.4 WAVLMAX=0.6 NCOEFS=12 SPABND(1)=-1 GR=0.2\n"
         " HAPKE_B0=1.0 HAPKE_B=0.3 HAPKE_C=0.5 HAPKE_H=0.05 /\n");
     EXPECT_EQ(run.result.status, 0) << run.result.console;
     const std::string hapke_line =
@@ -177,13 +179,14 @@ TEST(LayerbuildRun, HapkeGroundWritesItsLineAndABlockOfNcoefsTerms) {
     EXPECT_EQ(t.TAU, 0.0);
 }
 
-TEST(LayerbuildRun, MissingPhaseFunctionFileStops) {
-    LayerbuildRun run("&PFUNCS PLANET='none' TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='missing.tab' SPABND(2)=-1 /");
+// The tables a case reads are read with the case file, before any output.
+TEST(LayerbuildRun, MissingPhaseFunctionFileStopsBeforeAnyOutput) {
+    LayerbuildRun run("&PFUNCS PLANET='none' F0=1 TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='missing.tab' SPABND(2)=-1 /");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_TRUE(contains(run.result.console, "Could not open file missing.tab         .\nPhase function file missing\n"))
         << run.result.console;
-    EXPECT_TRUE(contains(run.dir.read("SINGLE.OUT"), " Tabular               1.000  File = missing.tab         \r\n"))
-        << "the composition report stays on disk";
+    EXPECT_FALSE(run.dir.exists("SINGLE.OUT"));
+    EXPECT_FALSE(run.dir.exists("TAPE10I.DAT"));
 }
 
 // A table on the 4 pi convention (mean 4 pi over the sphere) cannot be a
@@ -201,7 +204,7 @@ TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
     dir.write("p4pi.dat", four_pi);
     dir.write("cut.dat", cut);
     dir.write("namlist.int",
-              "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 TAUTAB(1)=0.3 WTAB(1)=0.9 PHASETAB(1)='cut.dat' SPABND(2)=-1 /\n"
+              "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 F0=1 TAUTAB(1)=0.3 WTAB(1)=0.9 PHASETAB(1)='cut.dat' SPABND(2)=-1 /\n"
               "&PFUNCS TAURAY(1)=0.2 PHASETAB(2)='p4pi.dat' TAUTAB(2)=0.3 WTAB(2)=0.9 SPABND(2)=0 SPABND(3)=-1 /\n");
     const auto r = dir.run(SKYRT_LAYERBUILD);
     EXPECT_EQ(r.status, 1) << r.console;
@@ -237,14 +240,14 @@ TEST(LayerbuildRun, BadCaseFilesGiveOneMessageAndStatusOne) {
     }
 }
 
-TEST(LayerbuildRun, BadSecondGroupLeavesTheFirstCaseOnDisk) {
-    LayerbuildRun run("&PFUNCS PLANET='none' SPABND(1)=-1 /\n&PFUNCS WAVL=x /\n");
+// The whole case file is read before any output: a bad second group stops
+// the run before the first case is processed.
+TEST(LayerbuildRun, BadSecondGroupStopsBeforeAnyOutput) {
+    LayerbuildRun run("&PFUNCS PLANET='none' F0=1 SPABND(1)=-1 /\n&PFUNCS WAVL=x /\n");
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_TRUE(contains(run.result.console, "namlist.int, line 2: malformed number 'x' for WAVL"))
-        << run.result.console;
-    EXPECT_EQ(run.log().size(), 5u) << "the five records of case 1, no end record";
-    EXPECT_EQ(run.records(), 5u);
-    EXPECT_GE(run.single_out().size(), 3u);
+    EXPECT_EQ(run.result.console, " layerbuild: namlist.int, line 2: malformed number 'x' for WAVL\n");
+    for (const char* file : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd"})
+        EXPECT_FALSE(run.dir.exists(file)) << file;
 }
 
 }  // namespace

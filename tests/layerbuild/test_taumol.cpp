@@ -110,19 +110,26 @@ TEST(TAUMOL, TitanColumnDependsOnlyOnTheLayersOwnPressureRange) {
     EXPECT_EQ(again, alone) << "no memory of earlier calls";
 }
 
-TEST(TAUMOL, PlanetNamesAreExactAndCaseSensitive) {
-    EXPECT_EQ(planet_of("titan   "), Planet::titan);
-    EXPECT_EQ(planet_of("TITAN   "), Planet::titan);
-    EXPECT_EQ(planet_of("titanic "), Planet::titan) << "only the first five characters count";
-    EXPECT_EQ(planet_of("Titan   "), Planet::none);
-    EXPECT_EQ(planet_of("SATURN  "), Planet::saturn);
-    EXPECT_EQ(planet_of("Saturn  "), Planet::none);
-    EXPECT_EQ(planet_of("JUPITER "), Planet::jupiter);
-    EXPECT_EQ(planet_of("JUPITE  "), Planet::none);
+TEST(TAUMOL, PlanetNamesInAnyCase) {
+    const struct {
+        const char* name;
+        Planet planet;
+    } names[] = {{"titan   ", Planet::titan},   {"TITAN   ", Planet::titan},  {"Titan   ", Planet::titan},
+                 {"titanic ", Planet::titan},   {"SATURN  ", Planet::saturn}, {"saturn  ", Planet::saturn},
+                 {"Saturn  ", Planet::saturn},  {"JUPITER ", Planet::jupiter}, {"Jupiter ", Planet::jupiter},
+                 {"JUPITE  ", Planet::none},    {"none    ", Planet::none},   {"        ", Planet::none}};
+    for (const auto& n : names) EXPECT_EQ(planet_of(n.name), n.planet) << n.name;
+    // The same model whatever the case of the name.
     SlotReals DP{};
     DP(1) = 1;
+    double upper = 0, mixed = 0, TRAY_upper = 0, TRAY_mixed = 0;
+    TAUMOL("SATURN  ", 1, DP, 0.5, mixing(0), upper, TRAY_upper, 0.0);
+    TAUMOL("saturn  ", 1, DP, 0.5, mixing(0), mixed, TRAY_mixed, 0.0);
+    EXPECT_GT(upper, 0.0);
+    EXPECT_EQ(mixed, upper);
+    EXPECT_EQ(TRAY_mixed, TRAY_upper);
     double GASCOL = 0.25, TRAY = 0;
-    TAUMOL("Saturn  ", 1, DP, 0.5, mixing(0), GASCOL, TRAY, 0.0);
+    TAUMOL("JUPITE  ", 1, DP, 0.5, mixing(0), GASCOL, TRAY, 0.0);
     EXPECT_EQ(GASCOL, 0.25) << "an unknown planet leaves the column";
     EXPECT_EQ(TRAY, 0.0);
 }

@@ -75,3 +75,17 @@ TEST(IrregularRanges, XlargeBelowXminRunsTheSmallRangeDownward) {
 
 }  // namespace
 }  // namespace rt::particles
+
+namespace {
+
+// A step tiny against the range's length would overflow the point count:
+// the plan marks the range as one point too many instead.
+TEST(IrregularRanges, PointCountsAreBounded) {
+    using rt::particles::MAX_RANGE_POINTS;
+    const rt::particles::IrregularRanges far = rt::particles::plan_irregular_ranges(100.0, 100.001, 1e-300, 512);
+    EXPECT_EQ(far.large.n, MAX_RANGE_POINTS + 1);
+    const rt::particles::IrregularRanges none = rt::particles::plan_irregular_ranges(5.0, 5.0, 1.0, 512);
+    EXPECT_EQ(none.large.n, MAX_RANGE_POINTS + 1) << "XMAX = XMIN leaves no step at all";
+}
+
+}  // namespace

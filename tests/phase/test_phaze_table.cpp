@@ -142,6 +142,8 @@ TEST(PhaseFunctionTable, TablesThatCannotBeInterpolatedAreInputErrors) {
         {"angles not ascending", "0 1\n10 1\n10 2\n20 1\n30 1\n", 3, "must ascend"},
         {"angles descending", "180 1\n90 1\n45 1\n0 1\n", 2, "must ascend"},
         {"malformed number", "0 1\n10 1\n20 one\n30 1\n", 3, ""},
+        {"angles to 11 degrees only", "0 100\n3 50\n6 20\n9 10\n11 5\n", 0, "within 1 degree of 0 and of 180"},
+        {"angles from 2 degrees", "2 1\n60 1\n120 1\n180 1\n", 0, "within 1 degree of 0 and of 180"},
     };
     for (const Case& c : cases) {
         rt::testing::ScratchDir dir;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -119,6 +121,15 @@ TEST(TensionSpline, IntervalSearchBracketsAndClamps) {
             EXPECT_GE(x[i], c.xt);
         }
     }
+}
+
+// A NaN abscissa (from a wavelength whose wave number overflows) has no
+// interval; the search must still return one instead of reading anywhere.
+TEST(TensionSpline, IntervalSearchOfANaNStaysInTheTable) {
+    const double x[] = {0.0, 1.0, 2.0, 4.0, 8.0, 9.0, 10.0};
+    const int i = rt::INTRVL(std::numeric_limits<double>::quiet_NaN(), x, 7);
+    EXPECT_GE(i, 1);
+    EXPECT_LE(i, 6);
 }
 
 // Points one rounding step below a node of a geometric grid are where the

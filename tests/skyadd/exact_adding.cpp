@@ -172,9 +172,12 @@ Matrix11 single_transmission(double tau, double omega, double P, const Cosines& 
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
             const double mi = XMU(i), mj = XMU(j);
-            m(i, j) = i == j ? omega * P * tau * std::exp(-tau / mi)
-                             : omega * P * mi * mj / (mi - mj) * std::exp(-tau / mj) *
-                                   std::expm1(tau / mj - tau / mi);
+            // (e_i - e_j), without cancellation while e_i and e_j are close,
+            // and without 0 x infinity for an opaque layer.
+            const double a = tau / mj - tau / mi;
+            const double difference =
+                a > 700.0 ? std::exp(-tau / mi) - std::exp(-tau / mj) : std::exp(-tau / mj) * std::expm1(a);
+            m(i, j) = i == j ? omega * P * tau * std::exp(-tau / mi) : omega * P * mi * mj / (mi - mj) * difference;
         }
     return m;
 }

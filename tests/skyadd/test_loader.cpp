@@ -6,6 +6,7 @@
 #include "shared/stop.hpp"
 #include "sky_test_db.hpp"
 #include "skyadd/loader.hpp"
+#include "skyadd/record_checks.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -14,8 +15,8 @@ using namespace skytest;
 using rt::testing::ScratchDir;
 
 // A block of `terms` term records. Every record carries its own record
-// number (W of a term, P(1) of a phase function) so that a test can see
-// which record was read.
+// number (W = 1 / number and S(1, 1) = 100 x number of a term, P(1) of a
+// phase function) so that a test can see which record was read.
 Block numbered_block(int first_record, int terms, bool ground = false) {
     Block b;
     b.ground = ground;
@@ -23,7 +24,7 @@ Block numbered_block(int first_record, int terms, bool ground = false) {
     b.P(1) = first_record;
     for (int m = 1; m <= terms; ++m) {
         rt::db::TermRecord t;
-        t.W = first_record + m;
+        t.W = 1.0 / (first_record + m);
         t.TAU = ground ? 0.0 : 0.5;
         t.S(1, 1) = 100.0 * (first_record + m);
         b.terms.push_back(t);
@@ -70,11 +71,11 @@ TEST(Loader, WalksTheRecordsOfACaseByTheirTermCounts) {
     rt::Matrix11 S, T, SS, TS;
     double W = 0, TAU = -1;
     rt::sky::LOADM(db.reader, db.ld, db.cs, 2, 1, S, T, SS, TS, W, TAU);
-    EXPECT_EQ(W, 6.0);
+    EXPECT_EQ(W, 1.0 / 6);
     EXPECT_EQ(TAU, 0.5);
     EXPECT_EQ(S(1, 1), 600.0);
     rt::sky::LOADM(db.reader, db.ld, db.cs, 1, 3, S, T, SS, TS, W, TAU);
-    EXPECT_EQ(W, 12.0);
+    EXPECT_EQ(W, 1.0 / 12);
     EXPECT_EQ(TAU, 0.0) << "a ground block has no optical depth";
     rt::sky::LOADP(db.reader, db.ld, db.cs, 3);
     EXPECT_EQ(db.cs.PL(1, 3), 11.0);
@@ -86,7 +87,7 @@ TEST(Loader, WalksTheRecordsOfACaseByTheirTermCounts) {
     EXPECT_EQ(db.ld.LREC(1), 16);
     EXPECT_EQ(db.ld.IREC, 25);
     rt::sky::LOADM(db.reader, db.ld, db.cs, 2, 2, S, T, SS, TS, W, TAU);
-    EXPECT_EQ(W, 22.0);
+    EXPECT_EQ(W, 1.0 / 22);
 
     db.cs.WAVLMIN = 0.7;
     EXPECT_EQ(db.next(), -1);
@@ -95,19 +96,57 @@ TEST(Loader, WalksTheRecordsOfACaseByTheirTermCounts) {
 }
 
 TEST(Loader, EndOfTheDatabase) {
-    {
-        Opened db({});
-        db.cs.WAVLMIN = 0.5;
-        EXPECT_EQ(db.next(), -1);
-        EXPECT_EQ(db.cs.WAVLMIN, 0.0);
-        EXPECT_EQ(db.ld.IREC, 1);
-    }
-    {
-        // Cut short after a complete case: the next title cannot be read.
-        Opened db({three_block_case(1)}, false);
-        EXPECT_EQ(db.next(), 0);
-        EXPECT_EQ(db.next(), -1);
-        EXPECT_EQ(db.cs.WAVLMIN, 0.0);
+    Opened db({});
+    db.cs.WAVLMIN = 0.5;
+    EXPECT_EQ(db.next(), -1);
+    EXPECT_EQ(db.cs.WAVLMIN, 0.0);
+    EXPECT_EQ(db.ld.IREC, 1);
+}
+
+// A database without its end record was left by a layer program that did
+// not finish: wherever it ends, the loader says in which case.
+TEST(Loader, DatabaseThatEndsEarlyNamesTheCase) {
+    struct Cut {
+        const char* what;
+        std::size_t bytes;  // kept of the two-case database (24 records, no end record)
+        int cases_read;     // before the fault
+        const char* message;
+        bool band_known;    // the faulty case's interval record was read
+    };
+    const std::size_t R = rt::db::RECORD_BYTES;
+    const Cut cuts[] = {
+        {"no record at all", 0, 0, "holds no record, not even its end record", false},
+        {"after a complete case", 12 * R, 1, "ends after case 1 (record 12) without its end record", false},
+        {"inside a title", 12 * R + 100, 1, "ends inside record 13, the title of case 2", false},
+        {"after a title", 13 * R, 1, "ends inside the head of case 2, records 13 to 15", false},
+        {"inside the blocks", 20 * R, 1, "ends inside case 2, whose records run from 13 to 24", true},
+        {"inside the last term record", 23 * R + 2000, 1, "ends inside case 2, whose records run from 13 to 24",
+         true},
+    };
+    for (const Cut& cut : cuts) {
+        ScratchDir dir;
+        write_database(dir.file("TAPE10I.DAT").string(), {three_block_case(1), three_block_case(13, 0.7)}, false);
+        dir.write("TAPE10I.DAT", dir.read("TAPE10I.DAT").substr(0, cut.bytes));
+        rt::db::Reader reader;
+        ASSERT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));
+        rt::sky::LoaderState ld;
+        rt::sky::CaseData cs;
+        int IEND = 0;
+        for (int n = 0; n < cut.cases_read; ++n) {
+            rt::sky::LOADER(reader, ld, cs, IEND);
+            ASSERT_EQ(IEND, 0) << cut.what;
+        }
+        try {
+            rt::sky::LOADER(reader, ld, cs, IEND);
+            ADD_FAILURE() << cut.what << ": accepted";
+        } catch (const rt::sky::DatabaseFault& f) {
+            const std::string text = f.what();
+            EXPECT_NE(text.find(cut.message), std::string::npos) << cut.what << ": " << text;
+            EXPECT_NE(text.find("layerbuild did not finish"), std::string::npos) << text;
+            // The first case's band (0.5) is complete only when the cut case is known to begin another.
+            EXPECT_EQ(f.closes_band(0.5), cut.band_known) << cut.what;
+        }
+        EXPECT_EQ(cs.WAVLMIN, cut.cases_read == 1 ? 0.5 : 0.0) << cut.what << ": the case read before stays";
     }
 }
 
@@ -151,23 +190,12 @@ TEST(Loader, IntervalRecordsOutsideTheTablesAreRejected) {
     }
 }
 
-TEST(Loader, DatabaseEndingInsideACaseIsAnInputError) {
-    ScratchDir dir;
-    write_database(dir.file("TAPE10I.DAT").string(), {three_block_case(1)}, false);
-    // Keep the head and the first block only.
-    std::string bytes = dir.read("TAPE10I.DAT");
-    dir.write("TAPE10I.DAT", bytes.substr(0, 7 * rt::db::RECORD_BYTES));
-    rt::db::Reader reader;
-    ASSERT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));
-    rt::sky::LoaderState ld;
-    rt::sky::CaseData cs;
-    int IEND = 0;
-    rt::sky::LOADER(reader, ld, cs, IEND);
-    ASSERT_EQ(IEND, 0);
+TEST(Loader, TermsBeyondABlockAreABug) {
+    Opened db({three_block_case(1)});
+    ASSERT_EQ(db.next(), 0);
     rt::Matrix11 S, T, SS, TS;
     double W, TAU;
-    EXPECT_THROW(rt::sky::LOADM(reader, ld, cs, 1, 2, S, T, SS, TS, W, TAU), rt::InputError);
-    EXPECT_THROW(rt::sky::LOADM(reader, ld, cs, 3, 2, S, T, SS, TS, W, TAU), std::logic_error)
+    EXPECT_THROW(rt::sky::LOADM(db.reader, db.ld, db.cs, 3, 2, S, T, SS, TS, W, TAU), std::logic_error)
         << "block 2 has no term 3";
 }
 

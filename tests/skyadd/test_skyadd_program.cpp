@@ -431,16 +431,6 @@ TEST(SkyaddRunEnds, DatabaseOfOnlyTheEndRecord) {
     EXPECT_EQ(out[6], "          11 GAUSSIAN POINTS AND WEIGHTS");
 }
 
-TEST(SkyaddRunEnds, DatabaseCutShortAfterACompleteCase) {
-    ScratchDir dir;
-    write_inputs(dir);
-    const auto r = run(dir, {lambert_case(0.3, 1.0)}, false);
-    ASSERT_EQ(r.status, 0) << r.console;
-    EXPECT_TRUE(dir.exists("model_done"));
-    EXPECT_EQ(dir.lines("INTENSI.ALB").size(), 2u);
-    EXPECT_GE(find_line(dir.lines("INTENSI.OUT"), " PHASE INTEGRAL =  1.50000"), 0);
-}
-
 TEST(SkyaddRunEnds, CopiesAtMostTenThousandLinesOfTheCaseFile) {
     ScratchDir dir;
     write_inputs(dir);
@@ -551,6 +541,7 @@ TEST(SkyaddRunEnds, DivergentFieldSeriesStopsWithCode12) {
     t.T = lambert(0.1, q.XMU);
     b.terms.push_back(t);
     Block g = lambert_block(1.5);
+    g.terms[0].W = 1.0;  // an albedo the loader accepts; only S makes the ground over-reflect
     c.blocks = {b, g};
     const auto r = run(dir, {c});
     expect_early_end(dir, r, {"divergent series", "\n12\n", 12});

@@ -1,0 +1,110 @@
+#include "layerbuild/case_checks.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include "layerbuild/case_variable_table.hpp"
+#include "layerbuild/layer_assembly.hpp"
+#include "layerbuild/layer_loop.hpp"
+#include "particles/size_distribution_file.hpp"
+#include "particles/stop_messages.hpp"
+#include "phase/phaze.hpp"
+#include "shared/stop.hpp"
+
+namespace rt::layerbuild {
+
+namespace {
+
+using particles::number;
+
+std::string slot(const char* name, int L) { return std::string(name) + "(" + std::to_string(L) + ")"; }
+
+[[noreturn]] void refuse(const std::string& what) { throw stop_message(" " + what + ". Run aborted."); }
+[[noreturn]] void refuse(int L, const std::string& what) { refuse("Layer " + std::to_string(L) + ": " + what); }
+
+bool is_blank(const std::string& s) { return s.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
+
+void require_finite(CaseVariables& v) {
+    for (const CaseVariable& d : case_variable_table()) {
+        if (d.type != VarType::real) continue;
+        for (int k = 1; k <= d.elements(); ++k) {
+            const double x = *std::get<double*>(element(v, d, k));
+            if (!std::isfinite(x)) refuse(element_name(d, k) + " = " + number(x) + " is not a finite number");
+        }
+    }
+}
+
+void require_albedo(int L, const char* name, double w, const char* of) {
+    if (w < 0.0 || w > 1.0)
+        refuse(L, slot(name, L) + " = " + number(w) + " lies outside [0, 1]: the single-scattering albedo of " + of +
+                      " is a fraction of the light it intercepts");
+}
+
+void require_not_negative(int L, const std::string& name, double x, const char* what) {
+    if (x < 0.0) refuse(L, name + " = " + number(x) + ": " + what + " cannot be negative");
+}
+
+void check_run_values(const CaseVariables& v) {
+    if (v.NCOEFS < 1)
+        refuse("NCOEFS = " + std::to_string(v.NCOEFS) + ": a layer needs at least one Fourier term");
+    // The database's end record is recognised by these ten characters.
+    if (v.TITLE.compare(0, 10, "end of run") == 0)
+        refuse("A TITLE that begins with 'end of run' would read as the end of the layer database");
+    if (!(v.F0 > 0.0))
+        refuse("F0 = " + number(v.F0) + ": the solar flux of the case must be positive; the adding program "
+                                        "scales every intensity and flux by it");
+    if (v.GR < 0.0 || v.GR > 1.0)
+        refuse("GR = " + number(v.GR) + " lies outside [0, 1]: the ground's albedo (the Lambert reflectivity or "
+                                        "the Hapke single-scattering albedo) is a fraction of the light it receives");
+    if (v.WAVL < 0.0) refuse("WAVL = " + number(v.WAVL) + ": a wavelength cannot be negative");
+    if (v.WAVL > 0.0 && !std::isfinite(6.28318530717958 / v.WAVL))
+        refuse("WAVL = " + number(v.WAVL) + ": the wave number 2 pi / WAVL is not a finite number");
+}
+
+void check_layer_values(const CaseVariables& v, int L) {
+    require_albedo(L, "WP", v.WP(L), "the Henyey-Greenstein haze");
+    require_albedo(L, "WMIE", v.WMIE(L), "the particles");
+    require_albedo(L, "WTAB", v.WTAB(L), "the tabulated component");
+    require_albedo(L, "WAGG", v.WAGG(L), "the aggregates");
+    if (v.AMU2(L) < 0.0)
+        refuse(L, slot("AMU2", L) + " = " + number(v.AMU2(L)) +
+                      ": the imaginary part of the refractive index m = AMU1 - i AMU2 cannot be negative (the "
+                      "particles would emit light instead of absorbing it)");
+    require_not_negative(L, slot("TAUMIE", L), v.TAUMIE(L), "an optical depth");
+    require_not_negative(L, slot("NMIE", L), v.NMIE(L), "a particle column number");
+    require_not_negative(L, slot("TAUTAB", L), v.TAUTAB(L), "an optical depth");
+    require_not_negative(L, slot("TAUAGG", L), v.TAUAGG(L), "an optical depth");
+    for (int k = 1; k <= NABSORB; ++k)
+        require_not_negative(L, "TAUABS(" + std::to_string(k) + ", " + std::to_string(L) + ")", v.TAUABS(k, L),
+                             "an optical depth");
+}
+
+}  // namespace
+
+void CaseChecker::check_files(const CaseVariables& v, int L) {
+    // A tabulated component that scatters is read by the phase-function
+    // composition; its reader gives the documented stops and checks the table.
+    if (v.TAUTAB(L) > 0 && v.WTAB(L) > 0 && files_read_.insert("table " + v.PHASETAB(L)).second) {
+        auto table = std::make_unique<phase::PhaseFunctionTable>();
+        phase::read_phase_function_table(v.PHASETAB(L), *table, console_);
+    }
+    // A blank SIZFN is reported by the particle optics, which name the layer.
+    if (reads_size_file(v, L) && !is_blank(v.SIZFN) && files_read_.insert("sizes " + v.SIZFN).second) {
+        auto sizes = std::make_unique<particles::SizeDistribution>();
+        particles::SIZFIL(v.SIZFN, *sizes, console_);
+    }
+}
+
+void CaseChecker::check(const CaseVariables& v) {
+    CaseVariables copy = v;  // the table hands out pointers to the elements
+    require_finite(copy);
+    check_run_values(v);
+    // The slots above the first one marked as the ground are the atmosphere
+    // the layer loop may reach; the slots below it are never read.
+    for (int L = 1; L <= NSLOTS && !marks_ground(v, L); ++L) {
+        check_layer_values(v, L);
+        check_files(v, L);
+    }
+}
+
+}  // namespace rt::layerbuild
