@@ -29,8 +29,9 @@ struct LagrangeStencil {
     int first = 0;   // index of the stencil's first point in the table
     int exact = -1;  // 0..3: XP is that stencil point; -1: it is none of them
     double w[4] = {};
-    double apply(const double* Y) const {
-        const double* y = Y + first;
+    double apply(const double* Y) const { return at_points(Y + first); }
+    // The same from the four ordinates of the stencil's points alone.
+    double at_points(const double* y) const {
         if (exact >= 0) return y[exact];
         double YP = 0.0;
         for (int j = 0; j < 4; ++j) YP += w[j] * y[j];

@@ -4,12 +4,10 @@
 // layers for every Fourier term and reports each wavelength band.
 #include "shared/layer_database.hpp"
 #include "shared/text_layout.hpp"
-#include "skyadd/adding.hpp"
 #include "skyadd/band_report.hpp"
-#include "skyadd/between.hpp"
 #include "skyadd/loader.hpp"
 #include "skyadd/sky_state.hpp"
-#include "skyadd/sweeps.hpp"
+#include "skyadd/term_loop.hpp"
 
 namespace rt::sky {
 
@@ -21,6 +19,10 @@ public:
     // Closes the report files; safe to call on every path and more than once.
     void close_files();
 
+    // Threads that add the Fourier terms of a case (1: one after the other
+    // on the calling thread). The results are the same bytes for every count.
+    int threads = available_cores();
+
     Quadrature quad;
     SolarGeometry sun;
     FixedTables tables;
@@ -29,10 +31,7 @@ public:
     LevelStores levels;
     CaseResults results;
     BandSums band;
-    SweepState sweep;
-    AddupWork addup_work;
-    AdddnWork adddn_work;
-    BetweenWork between_work;
+    TermLoop terms;
     LineValues line_values;
 
     db::Reader database;
@@ -45,7 +44,6 @@ private:
     void require_solar_angles() const;
     void begin_case();
     void add_case();
-    void run_term(int M);
     void finish();
 };
 
