@@ -164,16 +164,23 @@ void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const 
     for (int I = 1; I <= cs.NLEV; ++I) {
         AzimuthTable& up = res.UPCASE(I);
         AzimuthTable& down = res.DNCASE(I);
-        for (int k = 1; k <= N; ++k)
+        for (int k = 1; k <= N; ++k) {
+            const double mu = q.XMU(k);
+            const double mu0 = sun.XMU0(I);
+            // The attenuations do not depend on the azimuth; the scattering angles do.
+            const UpwardFactors upward = upward_factors(mu, mu0, cs, hapke, I, cs.NLEV);
+            const DownwardFactors downward = downward_factors(mu, mu0, cs, I);
             for (int J = 1; J <= NAZ; ++J) {
-                const double mu = q.XMU(k);
-                const double mu0 = sun.XMU0(I);
                 const double phi = tab.PHIDEG(J);
-                up(J, k) += SSS(mu, mu0, phi, cs, tab.ANGR, hapke, I, cs.NLEV) / (mu * 4.0) * cs.F0 / PI;
-                down(J, k) += SST(mu, mu0, phi, cs, tab.ANGR, I, cs.NLEV) / (mu * 4.0) * cs.F0 / PI;
+                const double S_up = upward_sum(upward, cs, phase_stencil(tab.ANGR, upward_angle(mu, mu0, phi)));
+                const double S_down =
+                    downward_sum(downward, cs, phase_stencil(tab.ANGR, downward_angle(mu, mu0, phi)));
+                up(J, k) += S_up / (mu * 4.0) * cs.F0 / PI;
+                down(J, k) += S_down / (mu * 4.0) * cs.F0 / PI;
                 band.UPINT(I)(J, k) += up(J, k);
                 band.DNINT(I)(J, k) += down(J, k);
             }
+        }
     }
 }
 
