@@ -80,10 +80,19 @@ void BETWEEN(const Quadrature& q, BetweenWork& wk, ReportSinks& report, double T
              int M) {
     const Cosines& XMU = q.XMU;
     // Nothing below reflects: the level sees only the slab's diffuse transmission.
+    // Direct transmissions along every cosine, for the depths of the call.
+    Cosines e1, e2, e3, ec, e23;
+    for (int k = 1; k <= N; ++k) {
+        e1(k) = std::exp(-TAU1 / XMU(k));
+        e2(k) = std::exp(-TAU2 / XMU(k));
+        e3(k) = std::exp(-TAU3 / XMU(k));
+        ec(k) = std::exp(-TAUC / XMU(k));
+        e23(k) = std::exp(-(TAU2 + TAU3) / XMU(k));
+    }
     if (all_exactly_zero(RB)) {
         for (int i = 1; i <= N; ++i)
             for (int j = 1; j <= N; ++j) {
-                D(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU2 / XMU(j)) * X1(j, i) / (12.56637061436 * XMU(j));
+                D(j, i) = e1(i) * e2(j) * X1(j, i) / (12.56637061436 * XMU(j));
                 U(j, i) = 0.0;
             }
         return;
@@ -91,7 +100,7 @@ void BETWEEN(const Quadrature& q, BetweenWork& wk, ReportSinks& report, double T
     // The product weight of the term, WT / mu times 1/2 (term 1) or 1/4.
     const double qf = M == 1 ? 0.5 : 0.25;
     Cosines w;
-    for (int k = 1; k <= N; ++k) w(k) = std::exp(-(TAU2 + TAU3) / XMU(k)) * q.WT(k) / XMU(k);
+    for (int k = 1; k <= N; ++k) w(k) = e23(k) * q.WT(k) / XMU(k);
 
     sum_bounces(wk, report, X2, RB, w, qf);
 
@@ -109,11 +118,10 @@ void BETWEEN(const Quadrature& q, BetweenWork& wk, ReportSinks& report, double T
     // Sunlight reaching the level directly (g) and diffusely, per 4 pi mu.
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
-            const double g = std::exp(-TAUC / XMU(i)) * std::exp(-(TAU2 + TAU3) / XMU(i));
+            const double g = ec(i) * e23(i);
             const double m = 12.56637061436 * XMU(j);
-            D(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU2 / XMU(j)) / m *
-                      (g * wk.C(j, i) + X1(j, i) + wk.B2(j, i));
-            U(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU3 / XMU(j)) / m * (g * wk.Dsum(j, i) + wk.A2(j, i));
+            D(j, i) = e1(i) * e2(j) / m * (g * wk.C(j, i) + X1(j, i) + wk.B2(j, i));
+            U(j, i) = e1(i) * e3(j) / m * (g * wk.Dsum(j, i) + wk.A2(j, i));
         }
 }
 
