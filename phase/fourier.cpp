@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shared/gauss_legendre.hpp"
+#include "shared/lanes.hpp"
 
 namespace rt::phase {
 
@@ -16,12 +17,8 @@ double interpolate_phase(const PhaseTable& PFUNC, const AngularTables& tables, d
 
 namespace {
 
-// Two consecutive terms, summed side by side (element-wise operations
-// only: each lane is the scalar sum it stands for, in the same order).
-typedef double Lanes __attribute__((vector_size(2 * sizeof(double))));
-constexpr int LANES = 2;
-// Terms summed together, in accumulators that stay in registers over the
-// whole azimuth loop.
+// Terms summed together, two by two in the lanes of a vector, in
+// accumulators that stay in registers over the whole azimuth loop.
 constexpr int GROUPS = 4;
 constexpr int BLOCK = GROUPS * LANES;
 
@@ -34,8 +31,7 @@ void add_block(const AngularTables& tables, int ISTEP, int n, const double* VR, 
         const double* CM = tables.row(p * ISTEP) + (m0 - 2);  // CM[b] = CMPHI(l, m0 + b - 1)
 #pragma GCC unroll 4
         for (int g = 0; g < GROUPS; ++g) {
-            Lanes c;
-            std::memcpy(&c, CM + g * LANES, sizeof c);
+            const Lanes c = load_lanes(CM + g * LANES);
             r[g] += VR[p] * c;
             t[g] += VT[p] * c;
         }
