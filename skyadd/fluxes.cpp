@@ -114,19 +114,20 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, Band
         res.RDIAG(M, k) = term.RDIAG(k);
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
-    for (int I = 1; I <= cs.NLEV; ++I) {
-        AzimuthTable& up = res.UPCASE(I);
-        AzimuthTable& down = res.DNCASE(I);
-        for (int J = 1; J <= NAZ; ++J)
-            for (int k = 1; k <= N; ++k) {
-                up(J, k) += term.up(k, I) * cs.COSPHI(J, M);
-                if (I == 1)
-                    down(J, k) = 0.0;
-                else
-                    down(J, k) += term.down(k, I) * cs.COSPHI(J, M);
-            }
-    }
     if (M == 1) add_case_fluxes(cs, res, band);
+}
+
+void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {
+    AzimuthTable& up = res.UPCASE(I);
+    AzimuthTable& down = res.DNCASE(I);
+    for (int J = 1; J <= NAZ; ++J)
+        for (int k = 1; k <= N; ++k) {
+            up(J, k) += term.up(k, I) * cs.COSPHI(J, M);
+            if (I == 1)
+                down(J, k) = 0.0;
+            else
+                down(J, k) += term.down(k, I) * cs.COSPHI(J, M);
+        }
 }
 
 void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band) {
@@ -160,26 +161,23 @@ void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseDat
 }
 
 void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const FixedTables& tab, const CaseData& cs,
-                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band) {
-    for (int I = 1; I <= cs.NLEV; ++I) {
-        AzimuthTable& up = res.UPCASE(I);
-        AzimuthTable& down = res.DNCASE(I);
-        for (int k = 1; k <= N; ++k) {
-            const double mu = q.XMU(k);
-            const double mu0 = sun.XMU0(I);
-            // The attenuations do not depend on the azimuth; the scattering angles do.
-            const UpwardFactors upward = upward_factors(mu, mu0, cs, hapke, I, cs.NLEV);
-            const DownwardFactors downward = downward_factors(mu, mu0, cs, I);
-            for (int J = 1; J <= NAZ; ++J) {
-                const double phi = tab.PHIDEG(J);
-                const double S_up = upward_sum(upward, cs, phase_stencil(tab.ANGR, upward_angle(mu, mu0, phi)));
-                const double S_down =
-                    downward_sum(downward, cs, phase_stencil(tab.ANGR, downward_angle(mu, mu0, phi)));
-                up(J, k) += S_up / (mu * 4.0) * cs.F0 / PI;
-                down(J, k) += S_down / (mu * 4.0) * cs.F0 / PI;
-                band.UPINT(I)(J, k) += up(J, k);
-                band.DNINT(I)(J, k) += down(J, k);
-            }
+                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band, int I) {
+    AzimuthTable& up = res.UPCASE(I);
+    AzimuthTable& down = res.DNCASE(I);
+    const double mu0 = sun.XMU0(I);
+    for (int k = 1; k <= N; ++k) {
+        const double mu = q.XMU(k);
+        // The attenuations do not depend on the azimuth; the scattering angles do.
+        const UpwardFactors upward = upward_factors(mu, mu0, cs, hapke, I, cs.NLEV);
+        const DownwardFactors downward = downward_factors(mu, mu0, cs, I);
+        for (int J = 1; J <= NAZ; ++J) {
+            const double phi = tab.PHIDEG(J);
+            const double S_up = upward_sum(upward, cs, phase_stencil(tab.ANGR, upward_angle(mu, mu0, phi)));
+            const double S_down = downward_sum(downward, cs, phase_stencil(tab.ANGR, downward_angle(mu, mu0, phi)));
+            up(J, k) += S_up / (mu * 4.0) * cs.F0 / PI;
+            down(J, k) += S_down / (mu * 4.0) * cs.F0 / PI;
+            band.UPINT(I)(J, k) += up(J, k);
+            band.DNINT(I)(J, k) += down(J, k);
         }
     }
 }

@@ -26,10 +26,13 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
                        const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
 
-// Term M into the case: its radiances over the azimuths into the intensity
-// tables, its diagonals, and for term 1 the fluxes and the spherical albedo
-// (weighted by F0 into the band; the first case of a band starts the sums).
+// Term M into the case: its diagonals, and for term 1 the fluxes and the
+// spherical albedo (weighted by F0 into the band; the first case of a band
+// starts the sums).
 void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, BandSums& band, int M);
+
+// Term M's radiances at level I over the azimuths into the case's intensity tables.
+void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M);
 
 // The case's fluxes, albedos and optical depths into the band sums (after
 // the sweeps of term 1).
@@ -39,9 +42,9 @@ void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band)
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
                       const CaseResults& res, BandSums& band);
 
-// Exact single scattering into the case's intensities, then the case's
-// intensities into the band's.
+// Exact single scattering into the case's intensities at level I, then the
+// level's intensities into the band's.
 void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const FixedTables& tab, const CaseData& cs,
-                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band);
+                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band, int I);
 
 }  // namespace rt::sky

@@ -135,7 +135,8 @@ void SkyRun::begin_case() {
 void SkyRun::add_case() {
     terms.add_terms({quad, sun, cs}, loader, results, band, intensi_out, console);
     geometric_albedo(quad, tables, cs, loader.hapke, results, band);
-    add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band);
+    terms.for_each_level(cs.NLEV,
+                         [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band, I); });
     band.NLEV = cs.NLEV;
     band.MMAX = cs.MMAX;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "skyadd/fluxes.hpp"
@@ -24,13 +25,20 @@ void TermLoop::start(int threads, const std::string& database_path) {
     terms_ = std::vector<TermOutput>(MAX_TERMS);
 }
 
+void TermLoop::on_workers(int count, const std::function<void(TermWorker&)>& body) {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(static_cast<std::size_t>(count - 1));
+    for (int t = 1; t < count; ++t) helpers.emplace_back(body, std::ref(workers_[static_cast<std::size_t>(t)]));
+    body(workers_[0]);
+}  // the helpers join here
+
 // Each worker takes the next term not yet taken. After a term has failed, no
 // worker starts a later one; the earlier ones all finish.
 void TermLoop::compute(const CaseView& view, int workers) {
     const int MMAX = view.cs.MMAX;
     std::atomic<int> next{1};
     std::atomic<int> first_failure{MMAX + 1};
-    auto work = [&](TermWorker& worker) {
+    on_workers(workers, [&](TermWorker& worker) {
         for (;;) {
             const int M = next.fetch_add(1);
             if (M > MMAX || M > first_failure.load()) return;
@@ -41,26 +49,54 @@ void TermLoop::compute(const CaseView& view, int workers) {
             while (M < seen && !first_failure.compare_exchange_weak(seen, M)) {
             }
         }
-    };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(static_cast<std::size_t>(workers - 1));
-    for (int t = 1; t < workers; ++t) helpers.emplace_back(work, std::ref(workers_[static_cast<std::size_t>(t)]));
-    work(workers_[0]);
-}  // the helpers join here
+    });
+}
+
+void TermLoop::for_each_level(int NLEV, const std::function<void(int)>& level) {
+    std::atomic<int> next{1};
+    std::mutex guard;
+    int failed_level = NLEV + 1;
+    std::exception_ptr failure;
+    on_workers(std::min(static_cast<int>(workers_.size()), NLEV), [&](TermWorker&) {
+        for (int I = next.fetch_add(1); I <= NLEV; I = next.fetch_add(1)) {
+            try {
+                level(I);
+            } catch (...) {
+                const std::lock_guard lock(guard);
+                if (I < failed_level) {
+                    failed_level = I;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
 
 void TermLoop::add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, BandSums& band,
                          text::Sink& out, text::Sink& console) {
-    const int MMAX = view.cs.MMAX;
-    const int workers = std::min(static_cast<int>(workers_.size()), MMAX);
+    const CaseData& cs = view.cs;
+    const int workers = std::min(static_cast<int>(workers_.size()), cs.MMAX);
     for (int t = 0; t < workers; ++t) workers_[static_cast<std::size_t>(t)].loader = loader;
     compute(view, workers);
-    for (int M = 1; M <= MMAX; ++M) {
+    // In increasing order: the lines of each term, then the term's sums, up
+    // to the first term that failed.
+    int added = 0;
+    std::exception_ptr failure;
+    for (int M = 1; M <= cs.MMAX && !failure; ++M) {
         const TermOutput& term = terms_[static_cast<std::size_t>(M - 1)];
         for (const std::string& line : term.out.lines) out.put_line(line);
         for (const std::string& line : term.console.lines) console.put_line(line);
-        if (term.failure) std::rethrow_exception(term.failure);
-        add_term(term, view.cs, res, band, M);
+        failure = term.failure;
+        if (failure) break;
+        add_term(term, cs, res, band, M);
+        added = M;
     }
+    // The intensities of each level, summed over the terms in increasing order.
+    for_each_level(cs.NLEV, [&](int I) {
+        for (int M = 1; M <= added; ++M) add_term_intensities(terms_[static_cast<std::size_t>(M - 1)], cs, res, I, M);
+    });
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace rt::sky

@@ -4,6 +4,7 @@
 // every sum over the terms are the same bytes for every number of threads.
 // A term that stops the run stops it after the terms before it have been
 // added, as when the terms run one after the other.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,14 @@ public:
     void add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, BandSums& band,
                    text::Sink& out, text::Sink& console);
 
+    // level(I) for I = 1 .. NLEV, levels side by side on the workers' threads;
+    // each call may change only what belongs to its level. A failure is
+    // rethrown, that of the lowest level when several fail.
+    void for_each_level(int NLEV, const std::function<void(int)>& level);
+
 private:
+    // body(worker) on `count` workers at once, the first on this thread.
+    void on_workers(int count, const std::function<void(TermWorker&)>& body);
     void compute(const CaseView& view, int workers);
     std::vector<TermWorker> workers_;
     std::vector<TermOutput> terms_;  // term M at M - 1
