@@ -1,12 +1,15 @@
 #pragma once
 // Angular tables that the phase-function quadrature builds once per run and
 // the azimuthal Fourier decompositions read: the 271 scattering angles in
-// radians and cos(l m DPHI) on the fine azimuth grid of 513 points over 0..pi.
-// They belong to the run (one member of the run object), not to a routine.
+// radians, cos(l m DPHI) on the fine azimuth grid of 513 points over 0..pi,
+// and, for every pair of quadrature cosines, where the scattering angle of
+// each azimuth falls on the angle grid. They belong to the run (one member of
+// the run object), not to a routine.
 #include <cstddef>
 #include <vector>
 
 #include "shared/fixed_array.hpp"
+#include "shared/gauss_legendre.hpp"
 
 namespace rt::phase {
 
@@ -17,6 +20,19 @@ inline constexpr double DPHI = PI / 512.0;   // azimuth step of the fine grid
 
 inline constexpr int NAZ = 513;  // azimuths l = 0 .. 512
 inline constexpr int MAXTERMS = 256;
+
+// The phase function's interpolation at the scattering angles of one azimuth
+// for a pair of cosines: one direction reflected (R) or both travelling the
+// same way (T).
+struct AzimuthStencils {
+    LagrangeStencil R, T;
+};
+
+// The geometry of one pair of cosines at all 513 azimuths; it is the same for
+// every layer of the run, only the phase function changes.
+struct PairGeometry {
+    AzimuthStencils at[NAZ];
+};
 
 struct AngularTables {
     bool built = false;
@@ -30,11 +46,28 @@ struct AngularTables {
     // CMPHI(l, 1 .. 256) as consecutive values: row(l)[m - 1] = CMPHI(l, m).
     const double* row(int l) const { return cmphi.data() + index(l, 1); }
 
+    // The quadrature cosines (GAULEG on 0..1, 11 points) and the geometry of
+    // each pair XMU(i) <= XMU(j), 66 pairs.
+    Cosines XMU{};
+    std::vector<PairGeometry> pairs;
+    // The geometry of the pair (XMUA, XMUB) in either order, when both are
+    // quadrature cosines; nullptr for any other pair.
+    const PairGeometry* pair(double XMUA, double XMUB) const;
+
 private:
     static std::size_t index(int l, int m) { return static_cast<std::size_t>((m - 1) + MAXTERMS * l); }
 };
 
-// Fills THETA and CMPHI and marks the tables as built.
+// Fills THETA, CMPHI, XMU and the pair geometry and marks the tables as built.
 void build_angular_tables(AngularTables& tables);
+
+// Interpolation of the phase function at the scattering angle TH (radians):
+// four-point Lagrange in THETA on the stencil of the grid angles around TH,
+// two on each side where the grid allows, the first or last four at its ends.
+LagrangeStencil phase_stencil(const AngularTables& tables, double TH);
+
+// The stencils at azimuth l (0 .. 512) for the cosines with product C and
+// product of sines SN.
+AzimuthStencils azimuth_stencils(const AngularTables& tables, double C, double SN, int l);
 
 }  // namespace rt::phase

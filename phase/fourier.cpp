@@ -2,38 +2,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "shared/gauss_legendre.hpp"
+#include "shared/lanes.hpp"
 
 namespace rt::phase {
 
+double interpolate_phase(const PhaseTable& PFUNC, const AngularTables& tables, double TH) {
+    return phase_stencil(tables, TH).apply(PFUNC.data());
+}
+
 namespace {
 
-// Scattering angle from its cosine. The exact end points are taken as they
-// stand; a cosine pushed a rounding step beyond +-1 (possible for cosines
-// other than the quadrature points) is held at the end point instead of
-// giving a NaN angle.
-double scattering_angle(double x) {
-    if (x >= 1.0) return 0.0;
-    if (x <= -1.0) return PI;
-    return std::acos(x);
+// Terms summed together, two by two in the lanes of a vector, in
+// accumulators that stay in registers over the whole azimuth loop.
+constexpr int GROUPS = 4;
+constexpr int BLOCK = GROUPS * LANES;
+
+// The sums over the n azimuths l = 0, ISTEP, .. of V(l) CMPHI(l, m - 1) for
+// the terms m = m0 .. m0 + BLOCK - 1, in increasing l.
+void add_block(const AngularTables& tables, int ISTEP, int n, const double* VR, const double* VT, int m0,
+               double* sumR, double* sumT) {
+    Lanes r[GROUPS] = {}, t[GROUPS] = {};
+    for (int p = 0; p < n; ++p) {
+        const double* CM = tables.row(p * ISTEP) + (m0 - 2);  // CM[b] = CMPHI(l, m0 + b - 1)
+#pragma GCC unroll 4
+        for (int g = 0; g < GROUPS; ++g) {
+            const Lanes c = load_lanes(CM + g * LANES);
+            r[g] += VR[p] * c;
+            t[g] += VT[p] * c;
+        }
+    }
+    std::memcpy(sumR + (m0 - 1), r, sizeof r);
+    std::memcpy(sumT + (m0 - 1), t, sizeof t);
+}
+
+// The same, one term at a time, for the terms after the last full block.
+void add_terms(const AngularTables& tables, int ISTEP, int n, const double* VR, const double* VT, int m0,
+               int NCOEF, double* sumR, double* sumT) {
+    for (int m = m0; m <= NCOEF; ++m) {
+        double r = 0.0, t = 0.0;
+        for (int p = 0; p < n; ++p) {
+            const double c = tables.CMPHI(p * ISTEP, m - 1);
+            r += VR[p] * c;
+            t += VT[p] * c;
+        }
+        sumR[m - 1] = r;
+        sumT[m - 1] = t;
+    }
+}
+
+// sumR[m - 1] = sum over the azimuths of VR(l) cos((m - 1) phi_l), m = 1 ..
+// NCOEF, and sumT likewise; every sum runs in increasing l from 0.
+void fourier_sums(const AngularTables& tables, int ISTEP, int n, const double* VR, const double* VT, int NCOEF,
+                  double* sumR, double* sumT) {
+    sumR[0] = 0.0;
+    sumT[0] = 0.0;
+    for (int p = 0; p < n; ++p) {
+        sumR[0] += VR[p];
+        sumT[0] += VT[p];
+    }
+    int m0 = 2;
+    for (; m0 + BLOCK - 1 <= NCOEF; m0 += BLOCK) add_block(tables, ISTEP, n, VR, VT, m0, sumR, sumT);
+    add_terms(tables, ISTEP, n, VR, VT, m0, NCOEF, sumR, sumT);
 }
 
 }  // namespace
-
-double interpolate_phase(const PhaseTable& PFUNC, const AngularTables& tables, double TH) {
-    // K + 1 is the last grid angle at or below TH (up to the rounding of the
-    // division), truncated toward zero; clamped to 1 .. 268 in floating point
-    // before the conversion, so that no angle can index outside the grid.
-    const double d = TH / RAD;
-    double K = std::trunc(std::min(d, 10.0) / 0.1 + std::max(d - 10.0, 0.0));
-    if (!(K >= 1.0)) K = 1.0;
-    if (K > NANG - 3) K = NANG - 3;
-    const int k = static_cast<int>(K);
-    return LAGRN(tables.THETA.data() + (k - 1), PFUNC.data() + (k - 1), TH);
-}
 
 void FOURIER(int NCOEF, double XMUA, double XMUB, const PhaseTable& PFUNC, const AngularTables& tables,
              FourierTerms& PR, FourierTerms& PT) {
@@ -48,26 +85,21 @@ void FOURIER(int NCOEF, double XMUA, double XMUB, const PhaseTable& PFUNC, const
     const double C = XMUA * XMUB;
     const double SN = std::sqrt(1.0 - XMUB * XMUB) * std::sqrt(1.0 - XMUA * XMUA);
 
-    // Sums in local arrays: no aliasing with the tables, so the term loop
-    // vectorises.
-    double sumR[MAXTERMS] = {}, sumT[MAXTERMS] = {};
-    for (int l = 0; l <= 512; l += ISTEP) {
+    // The weighted phase function at every azimuth of the grid. The geometry
+    // of a pair of quadrature cosines comes from the tables; any other pair
+    // has it worked out here, azimuth by azimuth.
+    const PairGeometry* pair = tables.pair(XMUA, XMUB);
+    AzimuthStencils own;
+    double WR[NAZ], WTR[NAZ];
+    int n = 0;
+    for (int l = 0; l <= 512; l += ISTEP, ++n) {
         const double WGT = (l == 0 || l == 512) ? 1.0 : (l % (2 * ISTEP) == 0 ? 2.0 : 4.0);
-        const double COSPHI = tables.CMPHI(l, 1);
-        // cos(Theta) = -mu_a mu_b + sin_a sin_b cos(phi) when one direction is
-        // reflected, +mu_a mu_b + ... when both travel the same way.
-        const double PRV = interpolate_phase(PFUNC, tables, scattering_angle(-C + SN * COSPHI));
-        const double PTV = interpolate_phase(PFUNC, tables, scattering_angle(C + SN * COSPHI));
-        const double WR = WGT * PRV;
-        const double WTR = WGT * PTV;
-        sumR[0] += WR;
-        sumT[0] += WTR;
-        const double* CM = tables.row(l);  // CM[m - 2] = CMPHI(l, m - 1)
-        for (int m = 2; m <= NCOEF; ++m) {
-            sumR[m - 1] += WR * CM[m - 2];
-            sumT[m - 1] += WTR * CM[m - 2];
-        }
+        const AzimuthStencils& at = pair ? pair->at[l] : (own = azimuth_stencils(tables, C, SN, l));
+        WR[n] = WGT * at.R.apply(PFUNC.data());
+        WTR[n] = WGT * at.T.apply(PFUNC.data());
     }
+    double sumR[MAXTERMS], sumT[MAXTERMS];
+    fourier_sums(tables, ISTEP, n, WR, WTR, NCOEF, sumR, sumT);
     for (int m = 1; m <= NCOEF; ++m) {
         PR(m) = sumR[m - 1];
         PT(m) = sumT[m - 1];

@@ -50,6 +50,22 @@ void parse(const std::vector<Option>& options, int argc, const char* const* argv
 
 }  // namespace
 
+Option threads_option(int& threads) {
+    return {"--threads", "N", "worker threads (default: the cores available); the results do not depend on N",
+            [&threads](const std::string& value) {
+                std::size_t used = 0;
+                int n = 0;
+                try {
+                    n = std::stoi(value, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used != value.size() || n < 1 || n > 1024)
+                    throw UsageError("--threads needs a whole number from 1 to 1024, not '" + value + "'");
+                threads = n;
+            }};
+}
+
 Request read_command_line(const Program& program, int argc, const char* const* argv) {
     Request request;
     bool show_help = false, show_version = false;

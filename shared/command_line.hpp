@@ -37,6 +37,10 @@ struct Request {
     std::filesystem::path folder;  // -C: the folder to run in; empty for the current one
 };
 
+// "--threads N": the number of worker threads, a whole number from 1 to
+// 1024; the results are the same for every N.
+Option threads_option(int& threads);
+
 // Reads argv[1 ...]. --help and --version print to standard output, a usage
 // error prints the problem and the usage to standard error.
 Request read_command_line(const Program& program, int argc, const char* const* argv);

@@ -35,25 +35,32 @@ void GAULEG(double X1, double X2, std::span<double> X, std::span<double> W, int 
     }
 }
 
-double LAGRN(const double* X, const double* Y, double XP) {
+LagrangeStencil lagrange_stencil(const double* X, int first, double XP) {
+    LagrangeStencil st;
+    st.first = first;
+    const double* x = X + first;
     for (int k = 0; k < 4; ++k)
-        if (XP == X[k]) return Y[k];
+        if (XP == x[k]) {
+            st.exact = k;
+            return st;
+        }
     double D[4];
     double d[4];
     double P = 1.0;
     for (int j = 0; j < 4; ++j) {
         D[j] = 1.0;
         for (int k = 0; k < 4; ++k)
-            if (k != j) D[j] *= X[j] - X[k];
-        d[j] = XP - X[j];
+            if (k != j) D[j] *= x[j] - x[k];
+        d[j] = XP - x[j];
         P *= d[j];
     }
-    double YP = 0.0;
-    for (int j = 0; j < 4; ++j) YP += P / (d[j] * D[j]) * Y[j];
-    return YP;
+    for (int j = 0; j < 4; ++j) st.w[j] = P / (d[j] * D[j]);
+    return st;
 }
 
-double LAGRN2(const double* X, const double* Y, int N, double XP) {
+double LAGRN(const double* X, const double* Y, double XP) { return lagrange_stencil(X, 0, XP).apply(Y); }
+
+LagrangeStencil lagrange_stencil2(const double* X, int N, double XP) {
     // 1-based stencil rule: the first I = 3 .. N-2 with XP < X(I), else N-1;
     // the stencil is X(I-2) .. X(I+1).
     int I = N - 1;
@@ -63,7 +70,9 @@ double LAGRN2(const double* X, const double* Y, int N, double XP) {
             break;
         }
     }
-    return LAGRN(X + (I - 3), Y + (I - 3), XP);
+    return lagrange_stencil(X, I - 3, XP);
 }
+
+double LAGRN2(const double* X, const double* Y, int N, double XP) { return lagrange_stencil2(X, N, XP).apply(Y); }
 
 }  // namespace rt

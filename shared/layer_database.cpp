@@ -25,11 +25,24 @@ void put_int(unsigned char* p, int v) { put_u(p, static_cast<std::uint32_t>(v), 
 double get_double(const unsigned char* p) { return std::bit_cast<double>(get_u(p, 8)); }
 int get_int(const unsigned char* p) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(p, 4))); }
 
+// A matrix is stored column by column like Matrix11 itself, so on a
+// little-endian machine its bytes are copied as they stand.
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+static_assert(sizeof(Matrix11) == MATRIX_BYTES);
+
 void put_matrix(unsigned char* p, const Matrix11& m) {
+    if constexpr (LITTLE_ENDIAN_HOST) {
+        std::memcpy(p, m.data(), MATRIX_BYTES);
+        return;
+    }
     for (int j = 1; j <= NMU; ++j)
         for (int i = 1; i <= NMU; ++i) put_double(p + 8 * (i - 1) + 88 * (j - 1), m(i, j));
 }
 void get_matrix(const unsigned char* p, Matrix11& m) {
+    if constexpr (LITTLE_ENDIAN_HOST) {
+        std::memcpy(m.data(), p, MATRIX_BYTES);
+        return;
+    }
     for (int j = 1; j <= NMU; ++j)
         for (int i = 1; i <= NMU; ++i) m(i, j) = get_double(p + 8 * (i - 1) + 88 * (j - 1));
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <functional>
 #include <stdexcept>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace rt::text::layout {
@@ -233,12 +235,20 @@ struct TextHash {
 Layout parse_layout(std::string_view source) { return Parser(source).parse(); }
 
 // The cache holds only parsed layouts, a pure function of their text, so it
-// carries no state of a run. Single-threaded programs: no lock.
+// carries no state of a run. Threads that write reports share it: lookups
+// under a shared lock, a new layout under an exclusive one. An entry never
+// moves once made, so the reference stays valid after the lock is released.
 const Layout& cached_layout(std::string_view source) {
     static std::unordered_map<std::string, Layout, TextHash, std::equal_to<>> cache;
-    auto found = cache.find(source);
-    if (found != cache.end()) return found->second;
-    return cache.emplace(std::string(source), parse_layout(source)).first->second;
+    static std::shared_mutex guard;
+    {
+        std::shared_lock lock(guard);
+        auto found = cache.find(source);
+        if (found != cache.end()) return found->second;
+    }
+    Layout parsed = parse_layout(source);
+    std::unique_lock lock(guard);
+    return cache.emplace(std::string(source), std::move(parsed)).first->second;
 }
 
 }  // namespace rt::text::layout

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "skyadd/adding.hpp"
+#include "skyadd/matrix_products.hpp"
 #include "skyadd/matrix_tests.hpp"
 
 namespace rt::sky {
@@ -20,24 +21,12 @@ namespace {
 constexpr int N = NMU;
 constexpr int H = N / 2;  // the second element watched by the ratio test, (H, N)
 
-// out = a w b over all elements.
-void product(Matrix11& out, const Matrix11& a, const Cosines& w, const Matrix11& b) {
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += a(i, k) * w(k) * b(k, j);
-            out(i, j) = s;
-        }
-}
-
 // out(i, j) = sum_k a(j, k) w(k) b(k, i), that is (a w b) transposed.
-void transposed_product(Matrix11& out, const Matrix11& a, const Cosines& w, const Matrix11& b) {
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += a(j, k) * w(k) * b(k, i);
-            out(i, j) = s;
-        }
+void weighted_product_transposed(Matrix11& out, const Matrix11& a, const Cosines& w, const Matrix11& b) {
+    Matrix11 awb;
+    weighted_product(awb, a, w, b);
+    for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) out(i, j) = awb(j, i);
 }
 
 void add_to(Matrix11& sum, const Matrix11& term) {
@@ -69,17 +58,17 @@ Kind run_series(const Quadrature& q, AdddnWork& wk, const Matrix11& X2, const Ma
     Matrix11& V = wk.V;
     Matrix11& U = wk.U;
     Matrix11& Z = wk.Z;
+    // The first block-to-block and slab-to-slab terms, symmetric: each
+    // formed on the upper triangle and mirrored.
+    Matrix11 SwQ, QwX2;
+    weighted_product(SwQ, S, w, Q);
+    weighted_product(QwX2, Q, w, X2);
     for (int i = 1; i <= N; ++i)
         for (int j = i; j <= N; ++j) {
-            double p = 0.0, v = 0.0;
-            for (int k = 1; k <= N; ++k) {
-                p += S(i, k) * w(k) * Q(k, j);
-                v += Q(j, k) * w(k) * X2(k, i);
-            }
-            P(i, j) = p;
-            P(j, i) = p;
-            V(i, j) = v;
-            V(j, i) = v;
+            P(i, j) = SwQ(i, j);
+            P(j, i) = SwQ(i, j);
+            V(i, j) = QwX2(j, i);
+            V(j, i) = QwX2(j, i);
         }
     U = Q;
     double a1 = Q(N, N) / S(N, N), a2 = Q(H, N) / S(H, N);
@@ -88,7 +77,7 @@ Kind run_series(const Quadrature& q, AdddnWork& wk, const Matrix11& X2, const Ma
     if (rounds < 1) throw std::logic_error("ADDDN: NTERMS = " + std::to_string(q.NTERMS) + " leaves no series");
     for (int round = 1; round <= rounds; ++round) {
         // Half-step A: the next slab-to-block term.
-        product(Z, X2, w, P);
+        weighted_product(Z, X2, w, P);
         if (P(N, N) == 0.0 || P(H, N) == 0.0) return Kind::A;
         if (ratio_drift(Z, P, a1, a2) <= q.SCRIT) return Kind::A;
         U = P;
@@ -96,8 +85,8 @@ Kind run_series(const Quadrature& q, AdddnWork& wk, const Matrix11& X2, const Ma
         add_to(wk.SB, U);
         add_to(wk.SX, V);
         // Half-step B: the next slab-to-slab and block-to-block terms.
-        transposed_product(V, P, w, X2);
-        product(Z, S, w, P);
+        weighted_product_transposed(V, P, w, X2);
+        weighted_product(Z, S, w, P);
         if (P(N, N) == 0.0 || P(H, N) == 0.0) return Kind::B;
         // After the last round the series ends here, before the newest
         // terms are shifted, so that the tail extends each sum with a term
@@ -152,51 +141,36 @@ void combine(AdddnWork& wk, const Cosines& w, const Cosines& EC, const Cosines& 
             F(i, j) = w(i) * X1(i, j);
             G(i, j) = w(i) * T(i, j);
         }
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double k_ij = 0.0, h_ij = 0.0;
-            for (int k = 1; k <= N; ++k) {
-                k_ij += SX(i, k) * G(k, j);
-                h_ij += SB(i, k) * F(k, j);
-            }
-            K(i, j) = k_ij;
-            Hm(i, j) = h_ij;
-        }
+    product(K, SX, G);
+    product(Hm, SB, F);
     // Reflection from below: the block's own, and light that passes the
     // block both ways around the slab (Tb SX Tb). Reflection from the top:
     // the slab's own, and light reaching the block through the slab
     // directly (EC) or diffusely (X1) and coming back up.
+    Matrix11& GK = wk.GK;
+    Matrix11& FH = wk.FH;
+    transposed_product(GK, G, K);
+    transposed_product(FH, F, Hm);
     for (int i = 1; i <= N; ++i)
         for (int j = i; j <= N; ++j) {
-            double gk = 0.0, fh = 0.0;
-            for (int k = 1; k <= N; ++k) {
-                gk += G(k, i) * K(k, j);
-                fh += F(k, i) * Hm(k, j);
-            }
-            X2(i, j) = S(i, j) + EB(i) * SX(i, j) * EB(j) + EB(j) * K(j, i) + EB(i) * K(i, j) + gk;
+            X2(i, j) = S(i, j) + EB(i) * SX(i, j) * EB(j) + EB(j) * K(j, i) + EB(i) * K(i, j) + GK(i, j);
             X2(j, i) = X2(i, j);
-            R(i, j) = R(i, j) + EC(i) * SB(i, j) * EC(j) + EC(j) * Hm(j, i) + EC(i) * Hm(i, j) + fh;
+            R(i, j) = R(i, j) + EC(i) * SB(i, j) * EC(j) + EC(j) * Hm(j, i) + EC(i) * Hm(i, j) + FH(i, j);
             R(j, i) = R(i, j);
         }
     // Diffuse transmission to the bottom of the block:
     // (EB + T w)(1 + SQ w)(EC + X1) without the direct EB EC.
+    transposed_product(L, G, SQ);
+    Matrix11& TF = wk.TF;
+    Matrix11& SQF = wk.SQF;
+    Matrix11& LF = wk.LF;
+    product(TF, T, F);
+    product(SQF, SQ, F);
+    product(LF, L, F);
     for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += G(k, i) * SQ(k, j);
-            L(i, j) = s;
-        }
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double tf = 0.0, sqf = 0.0, lf = 0.0;
-            for (int k = 1; k <= N; ++k) {
-                tf += T(i, k) * F(k, j);
-                sqf += SQ(i, k) * F(k, j);
-                lf += L(i, k) * F(k, j);
-            }
-            wk.X1new(i, j) = T(i, j) * EC(j) + EB(i) * X1(i, j) + EB(i) * SQ(i, j) * EC(j) + tf + L(i, j) * EC(j) +
-                             EB(i) * sqf + lf;
-        }
+        for (int j = 1; j <= N; ++j)
+            wk.X1new(i, j) = T(i, j) * EC(j) + EB(i) * X1(i, j) + EB(i) * SQ(i, j) * EC(j) + TF(i, j) +
+                             L(i, j) * EC(j) + EB(i) * SQF(i, j) + LF(i, j);
     X1 = wk.X1new;
 }
 
@@ -231,7 +205,7 @@ void ADDDN(const Quadrature& q, AdddnWork& wk, double TAUC, Matrix11& R, Matrix1
         return;
     }
 
-    product(wk.Q, X2, w, S);
+    weighted_product(wk.Q, X2, w, S);
     wk.SQ = wk.Q;
     wk.SX = X2;
     wk.SB = S;

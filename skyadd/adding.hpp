@@ -13,6 +13,7 @@ namespace rt::sky {
 // Work matrices of ADDUP, reused on every call.
 struct AddupWork {
     Matrix11 P{}, A{}, B{}, C{};
+    Matrix11 PwC{};  // the next term of the series in full, then C transposed times A
 };
 
 // Puts a block of optical depth TAU, reflection R1 and diffuse transmission
@@ -26,6 +27,7 @@ void ADDUP(const Quadrature& q, AddupWork& wk, ReportSinks& report, double TAU, 
 struct AdddnWork {
     Matrix11 Q{}, SQ{}, SX{}, SB{}, P{}, V{}, U{}, Z{};
     Matrix11 F{}, G{}, K{}, H{}, L{}, X1new{};
+    Matrix11 GK{}, FH{}, TF{}, SQF{}, LF{};  // products of the combination
 };
 
 // Puts a block (optical depth TAU, reflection S, diffuse transmission T)

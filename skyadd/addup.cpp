@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "skyadd/adding.hpp"
+#include "skyadd/matrix_products.hpp"
 #include "skyadd/matrix_tests.hpp"
 
 namespace rt::sky {
@@ -66,12 +67,7 @@ void ADDUP(const Quadrature& q, AddupWork& wk, ReportSinks& report, double TAU, 
     Matrix11& A = wk.A;
     Matrix11& B = wk.B;
     Matrix11& C = wk.C;
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += RB(i, k) * w(k) * R1(k, j);
-            P(i, j) = s;
-        }
+    weighted_product(P, RB, w, R1);
 
     // Multiple-reflection series: A is the newest term, B the sum of the
     // terms before it, C the term before A.
@@ -87,12 +83,12 @@ void ADDUP(const Quadrature& q, AddupWork& wk, ReportSinks& report, double TAU, 
                 C(i, j) = A(i, j);
                 C(j, i) = A(i, j);
             }
+        // The next term on the upper triangle (the terms are symmetric).
+        weighted_product(wk.PwC, P, w, C);
         bool converged = true;
         for (int i = 1; i <= N; ++i)
             for (int j = i; j <= N; ++j) {
-                double s = 0.0;
-                for (int k = 1; k <= N; ++k) s += P(i, k) * w(k) * C(k, j);
-                A(i, j) = s;
+                A(i, j) = wk.PwC(i, j);
                 if (!(A(i, j) / B(i, j) <= 1.0e-7)) converged = false;
             }
         const double r1_prev = r1, r2_prev = r2;
@@ -110,17 +106,12 @@ void ADDUP(const Quadrature& q, AddupWork& wk, ReportSinks& report, double TAU, 
     // RB = R1 + (E + T1 w) B (E + w T1).
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) C(i, j) = w(i) * T1(i, j);
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += B(i, k) * C(k, j);
-            A(i, j) = s;
-        }
+    product(A, B, C);
+    Matrix11& CtA = wk.PwC;
+    transposed_product(CtA, C, A);
     for (int i = 1; i <= N; ++i)
         for (int j = i; j <= N; ++j) {
-            double s = 0.0;
-            for (int k = 1; k <= N; ++k) s += C(k, i) * A(k, j);
-            RB(i, j) = R1(i, j) + E(i) * B(i, j) * E(j) + E(i) * A(i, j) + A(j, i) * E(j) + s;
+            RB(i, j) = R1(i, j) + E(i) * B(i, j) * E(j) + E(i) * A(i, j) + A(j, i) * E(j) + CtA(i, j);
             RB(j, i) = RB(i, j);
         }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "skyadd/between.hpp"
+#include "skyadd/matrix_products.hpp"
 #include "skyadd/matrix_tests.hpp"
 #include "shared/stop.hpp"
 
@@ -34,20 +35,18 @@ void sum_bounces(BetweenWork& wk, ReportSinks& report, const Matrix11& X2, const
     C.fill(0.0);
     for (int pass = 1; pass <= LAST_PASS; ++pass) {
         // Downward term: the last upward term reflected by the slab.
+        weighted_product(wk.product, X2, w, B);
         for (int i = 1; i <= N; ++i)
             for (int j = 1; j <= N; ++j) {
-                double s = 0.0;
-                for (int k = 1; k <= N; ++k) s += X2(i, k) * w(k) * B(k, j);
-                A(i, j) = q * s;
+                A(i, j) = q * wk.product(i, j);
                 C(i, j) = C(i, j) + A(i, j);
             }
         // Upward term: that light reflected again by the atmosphere below.
+        weighted_product(wk.product, RB, w, A);
         bool converged = true;
         for (int i = 1; i <= N; ++i)
             for (int j = i; j <= N; ++j) {
-                double s = 0.0;
-                for (int k = 1; k <= N; ++k) s += RB(i, k) * w(k) * A(k, j);
-                t(i, j) = q * s;
+                t(i, j) = q * wk.product(i, j);
                 if (pass < LAST_PASS) {
                     Dsum(i, j) = Dsum(i, j) + t(i, j);
                     Dsum(j, i) = Dsum(i, j);
@@ -80,10 +79,19 @@ void BETWEEN(const Quadrature& q, BetweenWork& wk, ReportSinks& report, double T
              int M) {
     const Cosines& XMU = q.XMU;
     // Nothing below reflects: the level sees only the slab's diffuse transmission.
+    // Direct transmissions along every cosine, for the depths of the call.
+    Cosines e1, e2, e3, ec, e23;
+    for (int k = 1; k <= N; ++k) {
+        e1(k) = std::exp(-TAU1 / XMU(k));
+        e2(k) = std::exp(-TAU2 / XMU(k));
+        e3(k) = std::exp(-TAU3 / XMU(k));
+        ec(k) = std::exp(-TAUC / XMU(k));
+        e23(k) = std::exp(-(TAU2 + TAU3) / XMU(k));
+    }
     if (all_exactly_zero(RB)) {
         for (int i = 1; i <= N; ++i)
             for (int j = 1; j <= N; ++j) {
-                D(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU2 / XMU(j)) * X1(j, i) / (12.56637061436 * XMU(j));
+                D(j, i) = e1(i) * e2(j) * X1(j, i) / (12.56637061436 * XMU(j));
                 U(j, i) = 0.0;
             }
         return;
@@ -91,29 +99,25 @@ void BETWEEN(const Quadrature& q, BetweenWork& wk, ReportSinks& report, double T
     // The product weight of the term, WT / mu times 1/2 (term 1) or 1/4.
     const double qf = M == 1 ? 0.5 : 0.25;
     Cosines w;
-    for (int k = 1; k <= N; ++k) w(k) = std::exp(-(TAU2 + TAU3) / XMU(k)) * q.WT(k) / XMU(k);
+    for (int k = 1; k <= N; ++k) w(k) = e23(k) * q.WT(k) / XMU(k);
 
     sum_bounces(wk, report, X2, RB, w, qf);
 
     // The sums applied to the diffuse light X1 arriving from the slab.
-    for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) {
-            double b = 0.0, a = 0.0;
-            for (int k = 1; k <= N; ++k) {
-                b += wk.C(i, k) * w(k) * X1(k, j);
-                a += wk.Dsum(i, k) * w(k) * X1(k, j);
-            }
-            wk.B2(i, j) = qf * b;
-            wk.A2(i, j) = qf * a;
+    weighted_product(wk.B2, wk.C, w, X1);
+    weighted_product(wk.A2, wk.Dsum, w, X1);
+    for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) {
+            wk.B2(i, j) = qf * wk.B2(i, j);
+            wk.A2(i, j) = qf * wk.A2(i, j);
         }
     // Sunlight reaching the level directly (g) and diffusely, per 4 pi mu.
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
-            const double g = std::exp(-TAUC / XMU(i)) * std::exp(-(TAU2 + TAU3) / XMU(i));
+            const double g = ec(i) * e23(i);
             const double m = 12.56637061436 * XMU(j);
-            D(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU2 / XMU(j)) / m *
-                      (g * wk.C(j, i) + X1(j, i) + wk.B2(j, i));
-            U(j, i) = std::exp(-TAU1 / XMU(i)) * std::exp(-TAU3 / XMU(j)) / m * (g * wk.Dsum(j, i) + wk.A2(j, i));
+            D(j, i) = e1(i) * e2(j) / m * (g * wk.C(j, i) + X1(j, i) + wk.B2(j, i));
+            U(j, i) = e1(i) * e3(j) / m * (g * wk.Dsum(j, i) + wk.A2(j, i));
         }
 }
 

@@ -13,6 +13,7 @@ namespace rt::sky {
 // Work matrices of BETWEEN, reused on every call.
 struct BetweenWork {
     Matrix11 Dsum{}, C{}, B{}, A{}, t{}, B2{}, A2{};
+    Matrix11 product{};  // the weighted product of a pass, before the factor q
 };
 
 // Fills D and U, the downward and upward intensity matrices of the level per

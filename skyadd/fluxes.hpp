@@ -5,27 +5,34 @@
 // scattering, and the case is added to its wavelength band.
 #include "shared/layer_database.hpp"
 #include "skyadd/sky_state.hpp"
+#include "skyadd/term_output.hpp"
 
 namespace rt::sky {
 
-// Spherical albedo of the case from term 1 of RBELOW(1), kept in the case's
-// results and weighted by F0 into the band (the first case of a band starts
-// the sums).
-void spherical_albedo(const Quadrature& q, const CaseData& cs, const LevelStores& lv, CaseResults& res,
-                      BandSums& band);
+// The weighted sum of term 1 of RBELOW(1) that is the spherical albedo of
+// the case.
+double spherical_albedo(const Quadrature& q, const LevelStores& lv);
 
-// Diagonals of RBELOW(1) and SSBELOW(1) of term M, for the geometric albedo.
-void store_diagonals(const LevelStores& lv, CaseResults& res, int M);
+// The diagonals of RBELOW(1) and SSBELOW(1) of the term, for the geometric albedo.
+void store_diagonals(const LevelStores& lv, TermOutput& term);
 
-// Term M of the upward intensities at the top of the atmosphere; for term 1
-// also the fluxes of level 1.
+// The term's radiances at the top of the atmosphere; for term 1 also the
+// fluxes of level 1.
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                     CaseResults& res, int M);
+                     TermOutput& term, int M);
 
-// Term M of the intensities at an inner level I from the matrices D and U
-// that BETWEEN returned; for term 1 also the fluxes of the level.
+// The term's radiances at an inner level I from the matrices D and U that
+// BETWEEN returned; for term 1 also the fluxes of the level.
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                       const Matrix11& D, const Matrix11& U, CaseResults& res, int I, int M);
+                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
+
+// Term M into the case: its diagonals, and for term 1 the fluxes and the
+// spherical albedo (kept in the case's results and weighted by F0 into the
+// band; the first case of a band starts the sums).
+void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, BandSums& band, int M);
+
+// Term M's radiances at level I over the azimuths into the case's intensity tables.
+void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M);
 
 // The case's fluxes, albedos and optical depths into the band sums (after
 // the sweeps of term 1).
@@ -36,9 +43,9 @@ void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band)
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
                       CaseResults& res, BandSums& band);
 
-// Exact single scattering into the case's intensities, then the case's
-// intensities into the band's.
+// Exact single scattering into the case's intensities at level I, then the
+// level's intensities into the band's.
 void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const FixedTables& tab, const CaseData& cs,
-                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band);
+                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band, int I);
 
 }  // namespace rt::sky

@@ -29,7 +29,7 @@ const char* const STOP_CODES = "  12   stop code: the series of an internal leve
 int main(int argc, char** argv) {
     // The run's tables are large; they live on the heap, allocated once.
     auto run = std::make_unique<rt::sky::SkyRun>();
-    const rt::cli::Program program{"skyadd", PURPOSE, FILES, STOP_CODES, {}};
+    const rt::cli::Program program{"skyadd", PURPOSE, FILES, STOP_CODES, {rt::cli::threads_option(run->threads)}};
     return rt::run_program(
         program, argc, argv, [&] { return run->run(); }, [&] { run->close_files(); });
 }

@@ -119,6 +119,7 @@ void SkyRun::start_up() {
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
     begin_results(collected, quad, tables, CASE_FILE);
+    terms.start(threads, DATABASE_FILE);
 }
 
 // Every level of the case needs the sun above its horizon, and no lower
@@ -164,9 +165,10 @@ void SkyRun::begin_case() {
     cs.NLEV = cs.NLAY;
     cs.TAUC(1) = 0.0;
     cs.LAMBERT_GROUND = false;
+    Matrix11 S, T, SS, TS;  // term 1 of each block, read for its albedo and depth
     for (int L = 1; L <= cs.NLAY; ++L) {
-        LOADM(database, loader, cs, 1, L, sweep.S, sweep.T, sweep.SS, sweep.TS, cs.WL(L), cs.TAUL(L));
-        if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(sweep.S, cs.GR, quad.XMU);
+        LOADM(database, loader, cs, 1, L, S, T, SS, TS, cs.WL(L), cs.TAUL(L));
+        if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(S, cs.GR, quad.XMU);
         LOADP(database, loader, cs, L);
         cs.TAUC(L + 1) = cs.TAUC(L) + cs.TAUL(L);
         text::write(intensi_out, "(1X, I5, F15.6, F15.4)", {L, cs.WL(L), cs.TAUL(L)});
@@ -174,30 +176,13 @@ void SkyRun::begin_case() {
 }
 
 void SkyRun::add_case() {
-    for (int M = 1; M <= cs.MMAX; ++M) run_term(M);
+    terms.add_terms({quad, sun, cs}, loader, results, band, intensi_out, console);
     geometric_albedo(quad, tables, cs, loader.hapke, results, band);
-    add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band);
+    terms.for_each_level(cs.NLEV,
+                         [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band, I); });
     band.NLEV = cs.NLEV;
     band.MMAX = cs.MMAX;
     collect_case(collected, loader.TITLE, sun, cs, results);
-}
-
-void SkyRun::run_term(int M) {
-    ReportSinks report{intensi_out, console};
-    upward_sweep(database, loader, quad, cs, levels, sweep, addup_work, report, M);
-    if (M == 1) spherical_albedo(quad, cs, levels, results, band);
-    store_diagonals(levels, results, M);
-    top_level_field(quad, sun, cs, levels, results, M);
-
-    start_downward_sweep(database, loader, cs, levels, sweep, M);
-    for (int I = 2; I <= cs.NLAY; ++I) {
-        BETWEEN(quad, between_work, report, 0.0, cs.TAUC(I), 0.0, 0.0, sweep.X2, sweep.X1, levels.RBELOW(I), sweep.D,
-                sweep.U, M);
-        inner_level_field(quad, sun, cs, levels, sweep.D, sweep.U, results, I, M);
-        if (I == cs.NLAY) break;
-        add_block_below(database, loader, quad, cs, levels, sweep, adddn_work, I, M);
-    }
-    if (M == 1) add_case_fluxes(cs, results, band);
 }
 
 void SkyRun::finish() {

@@ -2,16 +2,15 @@
 // The adding program's run: one object owns every state block, the files
 // and the work matrices; it reads the layer database case by case, adds the
 // layers for every Fourier term and reports each wavelength band.
+#include "shared/cores.hpp"
 #include "shared/layer_database.hpp"
 #include "shared/text_layout.hpp"
-#include "skyadd/adding.hpp"
 #include "skyadd/band_report.hpp"
-#include "skyadd/between.hpp"
 #include "skyadd/loader.hpp"
 #include "skyadd/netcdf_results.hpp"
 #include "skyadd/run_results.hpp"
 #include "skyadd/sky_state.hpp"
-#include "skyadd/sweeps.hpp"
+#include "skyadd/term_loop.hpp"
 
 namespace rt::sky {
 
@@ -23,6 +22,10 @@ public:
     // Closes the report files; safe to call on every path and more than once.
     void close_files();
 
+    // Threads that add the Fourier terms of a case (1: one after the other
+    // on the calling thread). The results are the same bytes for every count.
+    int threads = available_cores();
+
     Quadrature quad;
     SolarGeometry sun;
     FixedTables tables;
@@ -31,10 +34,7 @@ public:
     LevelStores levels;
     CaseResults results;
     BandSums band;
-    SweepState sweep;
-    AddupWork addup_work;
-    AdddnWork adddn_work;
-    BetweenWork between_work;
+    TermLoop terms;
     LineValues line_values;
     RunResults collected;  // every case and band, for the results file
 
@@ -51,7 +51,6 @@ private:
     void require_solar_angles() const;
     void begin_case();
     void add_case();
-    void run_term(int M);
     void finish();
 };
 

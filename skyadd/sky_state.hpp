@@ -77,7 +77,6 @@ struct CaseResults {
     LevelVec DFD{}, FD{}, FU{}, FNET{};  // direct, diffuse down, up and net flux
     Mat<double, MAX_TERMS, NMU> RDIAG{}, SSDIAG{};  // diagonals of RBELOW(1), SSBELOW(1)
     IntensityTable UPCASE{}, DNCASE{};
-    Cosines WTMU{};  // WT(k) XMU(k), the flux weights
     double SPHALB = 0, GEOALB = 0;  // the case's own spherical and geometric albedo
 };
 

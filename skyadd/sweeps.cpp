@@ -5,8 +5,15 @@
 namespace rt::sky {
 
 namespace {
+
 constexpr int N = NMU;
+
+// Direct transmission exp(-tau / XMU(k)) along every quadrature cosine.
+void along(const Cosines& XMU, double tau, Cosines& e) {
+    for (int k = 1; k <= N; ++k) e(k) = std::exp(-tau / XMU(k));
 }
+
+}  // namespace
 
 void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs, LevelStores& lv,
                   SweepState& sw, AddupWork& wk, ReportSinks& report, int M) {
@@ -21,12 +28,14 @@ void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, co
     }
     Matrix11& RB0 = lv.RBELOW(L);
     Matrix11& SS0 = lv.SSBELOW(L);
+    Cosines to_ground;  // the sunlight's attenuation from the top to the lowest block
+    along(XMU, cs.TAUC(L), to_ground);
     for (int i = 1; i <= N; ++i)
         for (int j = i; j <= N; ++j) {
             RB0(i, j) = sw.R1(i, j);
             RB0(j, i) = sw.R1(i, j);
-            SS0(i, j) = sw.SS(i, j) * std::exp(-cs.TAUC(L) / XMU(j));
-            SS0(j, i) = sw.SS(j, i) * std::exp(-cs.TAUC(L) / XMU(i));
+            SS0(i, j) = sw.SS(i, j) * to_ground(j);
+            SS0(j, i) = sw.SS(j, i) * to_ground(i);
         }
     sw.RB = RB0;
 
@@ -36,16 +45,19 @@ void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, co
         if (M <= cs.MAXCO(L)) {
             LOADM(database, ld, cs, M, L, sw.R1, sw.T1, sw.SS, sw.TS, sw.W, sw.TAU);
             ADDUP(q, wk, report, cs.TAUL(L), sw.R1, sw.T1, sw.RB, M);
+            Cosines through, down;  // attenuation through block L and from the top to it
+            along(XMU, cs.TAUL(L), through);
+            along(XMU, cs.TAUC(L), down);
             for (int i = 1; i <= N; ++i)
-                for (int j = 1; j <= N; ++j)
-                    SSL(i, j) = std::exp(-cs.TAUL(L) / XMU(i)) * SSunder(i, j) +
-                                std::exp(-cs.TAUC(L) / XMU(j)) * sw.SS(i, j);
+                for (int j = 1; j <= N; ++j) SSL(i, j) = through(i) * SSunder(i, j) + down(j) * sw.SS(i, j);
         } else {
             // The block only attenuates the light reflected from below it.
+            Cosines through;
+            along(XMU, cs.TAUL(L), through);
             for (int i = 1; i <= N; ++i)
                 for (int j = 1; j <= N; ++j) {
                     sw.RB(i, j) = std::exp(-cs.TAUL(L) * (1.0 / XMU(i) + 1.0 / XMU(j))) * sw.RB(i, j);
-                    SSL(i, j) = std::exp(-cs.TAUL(L) / XMU(i)) * SSunder(i, j);
+                    SSL(i, j) = through(i) * SSunder(i, j);
                 }
         }
         lv.RBELOW(L) = sw.RB;
@@ -72,10 +84,8 @@ void add_block_below(db::Reader& database, LoaderState& ld, const Quadrature& q,
     const bool slab_has_term = M <= sw.NCOTOP;
     if (block_has_term) LOADM(database, ld, cs, M, I, sw.S, sw.T, sw.SS, sw.TS, sw.W, sw.TAU);
     Cosines e, c;  // direct transmission of block I and of the slab above it
-    for (int k = 1; k <= N; ++k) {
-        e(k) = std::exp(-cs.TAUL(I) / q.XMU(k));
-        c(k) = std::exp(-cs.TAUC(I) / q.XMU(k));
-    }
+    along(q.XMU, cs.TAUL(I), e);
+    along(q.XMU, cs.TAUC(I), c);
     const Matrix11& SSover = lv.SSABOVE(I - 1);
     Matrix11& SSI = lv.SSABOVE(I);
     if (slab_has_term && block_has_term) {

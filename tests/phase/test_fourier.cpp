@@ -217,4 +217,42 @@ TEST_F(Fourier, ThreeTermsUseTheCoarseGridAndOtherCountsTheFineGrid) {
     }
 }
 
+// FOURIER sums term by term in increasing azimuth, each product formed as
+// (WGT P) CMPHI(l, m - 1), then scales by Simpson's rule: the same bytes as
+// this plain loop, whichever way the terms are grouped for speed and whether
+// the pair's geometry comes from the tables (quadrature cosines) or is worked
+// out for the call (any other pair).
+FourierTerms plain_fourier_sum(int NCOEF, double ma, double mb, const rt::PhaseTable& P,
+                               const rt::phase::AngularTables& tables, bool reflection) {
+    const int ISTEP = NCOEF == 3 ? 4 : 1;
+    const double C = ma * mb, SN = std::sqrt(1.0 - mb * mb) * std::sqrt(1.0 - ma * ma);
+    FourierTerms sum;
+    for (int l = 0; l <= 512; l += ISTEP) {
+        const double WGT = (l == 0 || l == 512) ? 1.0 : (l % (2 * ISTEP) == 0 ? 2.0 : 4.0);
+        const double x = (reflection ? -C : C) + SN * tables.CMPHI(l, 1);
+        const double TH = x >= 1.0 ? 0.0 : (x <= -1.0 ? PI : std::acos(x));
+        const double V = WGT * rt::phase::interpolate_phase(P, tables, TH);
+        sum(1) += V;
+        for (int m = 2; m <= NCOEF; ++m) sum(m) += V * tables.CMPHI(l, m - 1);
+    }
+    for (int m = 1; m <= NCOEF; ++m) sum(m) = ISTEP * PI / 512.0 * sum(m) / 3.0 * 2.0 / PI;
+    sum(1) = sum(1) * 0.5;
+    return sum;
+}
+
+TEST_F(Fourier, SumsEveryTermInAzimuthOrder) {
+    const auto P = rt::testing::henyey_greenstein_table(0.8);
+    const double others[][2] = {{0.3, 0.77}, {0.05, 0.999}};
+    for (int ncoef : {1, 2, 3, 9, 10, 11, 17, 255, 256}) {
+        SCOPED_TRACE("NCOEF " + std::to_string(ncoef));
+        auto check = [&](double ma, double mb) {
+            FOURIER(ncoef, ma, mb, P, tables, PR, PT);
+            EXPECT_EQ(PR, plain_fourier_sum(ncoef, ma, mb, P, tables, true)) << ma << ", " << mb;
+            EXPECT_EQ(PT, plain_fourier_sum(ncoef, ma, mb, P, tables, false)) << ma << ", " << mb;
+        };
+        for (const auto& p : pairs) check(XMU(p[0]), XMU(p[1]));
+        for (const auto& p : others) check(p[0], p[1]);
+    }
+}
+
 }  // namespace

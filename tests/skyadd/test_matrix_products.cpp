@@ -1,0 +1,49 @@
+// The products of the adding series give, element by element, the bytes of
+// the plain triple loop: the sum over k in increasing order of
+// (a(i, k) w(k)) b(k, j), whatever the kernel does with the lanes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "skyadd/matrix_products.hpp"
+
+namespace {
+
+using rt::Cosines;
+using rt::Matrix11;
+constexpr int N = rt::NMU;
+
+// Entries of mixed sign and magnitude, so that the order of the sums shows
+// in the last bits; one exact zero and one negative zero.
+Matrix11 sample(double seed) {
+    Matrix11 m;
+    for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) m(i, j) = std::sin(seed * i + 0.37 * j) * std::pow(10.0, (i * j) % 7 - 3);
+    m(2, 3) = 0.0;
+    m(4, 1) = -0.0;
+    return m;
+}
+
+TEST(MatrixProducts, AreThePlainLoopsBytes) {
+    const Matrix11 a = sample(1.3), b = sample(-0.7);
+    Cosines w;
+    for (int k = 1; k <= N; ++k) w(k) = 0.1 + 1.0 / (3.0 * k);
+    Matrix11 weighted, plain, transposed;
+    rt::sky::weighted_product(weighted, a, w, b);
+    rt::sky::product(plain, a, b);
+    rt::sky::transposed_product(transposed, a, b);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            double sw = 0.0, sp = 0.0, st = 0.0;
+            for (int k = 1; k <= N; ++k) {
+                sw += a(i, k) * w(k) * b(k, j);
+                sp += a(i, k) * b(k, j);
+                st += a(k, i) * b(k, j);
+            }
+            EXPECT_EQ(weighted(i, j), sw) << i << ", " << j;
+            EXPECT_EQ(plain(i, j), sp) << i << ", " << j;
+            EXPECT_EQ(transposed(i, j), st) << i << ", " << j;
+        }
+}
+
+}  // namespace
