@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs both programs on one bundled example in a scratch folder under the
-# build folder and shows where the outputs are and the albedo table.
+# build folder (each program told the folder with -C) and shows where the
+# outputs are and the albedo table.
 # The example's input files are copied; its README.md and reference/ stay.
 set -euo pipefail
 build=${1:-build}
@@ -17,16 +18,15 @@ mkdir -p "$work"
 for f in "$here/$name"/*; do
   [ -f "$f" ] && [ "$(basename "$f")" != README.md ] && cp "$f" "$work/"
 done
-cd "$work"
 echo "== layerbuild in $work"
-"../layerbuild"
+"$build/layerbuild" -C "$work"
 echo "== skyadd in $work"
-"../skyadd"
+"$build/skyadd" -C "$work"
 echo
-echo "Outputs in $(pwd):"
-ls -l
-if [ -f INTENSI.ALB ]; then
+echo "Outputs in $work:"
+ls -l "$work"
+if [ -f "$work/INTENSI.ALB" ]; then
   echo
   echo "== INTENSI.ALB"
-  cat INTENSI.ALB
+  cat "$work/INTENSI.ALB"
 fi

@@ -1,6 +1,7 @@
 // skyadd: adds the layers of the layer database TAPE10I.DAT into
 // intensities, fluxes and albedos at every level, reported per wavelength
-// band in INTENSI.OUT and INTENSI.ALB; model_done marks a normal end.
+// band in INTENSI.OUT and INTENSI.ALB and in full precision in INTENSI.nc;
+// model_done marks a normal end.
 #include <memory>
 
 #include "shared/program_exit.hpp"
@@ -21,6 +22,7 @@ const char* const FILES =
     "Files written:\n"
     "  INTENSI.OUT       Gauss report, intensities at every level, flux table\n"
     "  INTENSI.ALB       spherical and geometric albedo per wavelength band\n"
+    "  INTENSI.nc        the same results in full precision, netCDF-4\n"
     "  model_done        empty marker, created only at a normal end\n";
 const char* const STOP_CODES = "  12   stop code: the series of an internal level's fields does not converge\n";
 
