@@ -46,6 +46,7 @@ SANITIZE_FLAGS = -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -fsanitize=add
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
   UBSAN_OPTIONS=exitcode=87:print_stacktrace=1
 
+# Both check builds are configured again when this file (their flags) changes.
 $(SANITIZE_BUILD_DIR)/CMakeCache.txt: Makefile
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSKYRT_BENCHMARKS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
