@@ -64,3 +64,42 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+.PHONY: sanitize fuzz
+
+# The sanitizer build: every test and the example, built with
+# AddressSanitizer, UndefinedBehaviorSanitizer and the standard library's
+# subscript checks in a folder of their own.
+# A sanitizer report ends the program with status 86 (address) or 87
+# (undefined behaviour), which no test takes for a status of the programs.
+SANITIZE_BUILD_DIR ?= build-sanitize
+SANITIZE_FLAGS = -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-sanitize-recover=all
+SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=exitcode=87:print_stacktrace=1
+
+# Both check builds are configured again when this file (their flags) changes.
+$(SANITIZE_BUILD_DIR)/CMakeCache.txt: Makefile
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSKYRT_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
+
+sanitize: $(SANITIZE_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -E SameOutputsAsPlainO2Build
+	$(SANITIZE_ENV) ./examples/run_example.sh $(SANITIZE_BUILD_DIR) $(EXAMPLE) >/dev/null
+
+# Fuzzing: the libFuzzer harnesses of fuzz/, built by clang (libFuzzer is
+# part of clang; clang-14 and libclang-rt-14-dev are installed when missing)
+# with both sanitizers, each run for FUZZ_SECONDS, all at the same time.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 10
+FUZZ_CXX ?= clang++-14
+FUZZ_DEB_PACKAGES = clang-14 libclang-rt-14-dev
+
+$(FUZZ_BUILD_DIR)/CMakeCache.txt: Makefile
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(FUZZ_DEB_PACKAGES)"
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DSKYRT_FUZZ=ON -DSKYRT_BENCHMARKS=OFF
+
+fuzz: $(FUZZ_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
+	./fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)

@@ -1,0 +1,23 @@
+#!/usr/bin/env python3
+"""Writes a layer database (TAPE10I.DAT) in the compact form that the
+database harness takes as input: the first 3888 bytes of every record (all
+that the reader takes from a record), without the padding to 15552 bytes.
+
+    compact_database.py TAPE10I.DAT corpus/layer_database/name
+"""
+import sys
+
+RECORD_BYTES = 15552
+RECORD_CONTENT = 3888  # a term record: W, TAU and four 11 x 11 matrices
+
+def main(source, target):
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "wb") as out:
+        for at in range(0, len(data), RECORD_BYTES):
+            out.write(data[at:at + RECORD_CONTENT])
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
