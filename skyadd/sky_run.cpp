@@ -77,9 +77,11 @@ void SkyRun::add_cases() {
         }
         int IEND = 0;
         LOADER(database, loader, cs, IEND);
-        // A case of another band, or the end of the database (WAVLMIN = 0),
-        // closes the open band.
-        if (band.WLPREV != -99.0 && band.WLPREV != cs.WAVLMIN) close_band();
+        // A case of another band, or the end of the database, closes the
+        // open band. The end record reads as WAVLMIN = 0, so the end is
+        // told by IEND: a last band whose cases have WAVLMIN = 0 (the case
+        // file's default) is reported too.
+        if (band.WLPREV != -99.0 && (IEND == -1 || band.WLPREV != cs.WAVLMIN)) close_band();
         if (IEND == -1) return;
         require_solar_angles();
         begin_case();

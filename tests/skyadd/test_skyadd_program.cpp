@@ -235,8 +235,9 @@ TEST(SkyaddBands, ANewWavelengthClosesTheBand) {
           Sequence{"band, band, first band again", {0.5, 0.7, 0.7, 0.5},
                    {"  0.5000  0.6000  0.5500  0.4000  0.2667", "  0.7000  0.6000  0.6500  0.4000  0.2667",
                     "  0.5000  0.6000  0.5500  0.4000  0.2667"}},
-          // The end of the database reads as WAVLMIN 0: a last band at 0 is not reported.
-          Sequence{"last band at 0", {0.5, 0.0}, {"  0.5000  0.6000  0.5500  0.4000  0.2667"}}}) {
+          // The end record reads as WAVLMIN 0, yet a last band at 0 is reported.
+          Sequence{"last band at 0", {0.5, 0.0, 0.0},
+                   {"  0.5000  0.6000  0.5500  0.4000  0.2667", "  0.0000  0.6000  0.3000  0.4000  0.2667"}}}) {
         ScratchDir dir;
         write_inputs(dir, 60.0);
         std::vector<Case> cases;
