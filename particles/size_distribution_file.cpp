@@ -140,7 +140,7 @@ void SIZFIL(const std::string& SIZFN, SizeDistribution& sd, text::Sink& console)
         text::write(console, "(' # VOL BINS was not found in file ', A)", {SIZFN});
         throw stop_message("Number of volume bins not found");
     }
-    if (sd.NLAYS < 0 || sd.NLAYS > MAX_FILE_LAYERS || sd.NBINS > MAX_BINS)
+    if (sd.NLAYS < 0 || sd.NLAYS > MAX_FILE_LAYERS || sd.NBINS < 0 || sd.NBINS > MAX_BINS)
         throw stop_message(" Size-distribution file " + trimmed(SIZFN) + " gives " + std::to_string(sd.NLAYS) +
                            " layers and " + std::to_string(sd.NBINS) + " volume bins; at most " +
                            std::to_string(MAX_FILE_LAYERS) + " layers and " + std::to_string(MAX_BINS) +

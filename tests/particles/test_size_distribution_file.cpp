@@ -116,6 +116,7 @@ TEST(SizeDistributionFile, FaultyFilesStopWithTheirMessages) {
          " File " + name + " was not read completely.  Read "},
         {size_file(51, 12, one, ""), "at most 50 layers", ""},
         {size_file(2, 37, one, ""), "36 bins are supported", ""},
+        {size_file(2, -3, one, ""), "gives 2 layers and -3 volume bins", ""},
     };
     for (const auto& c : cases) {
         dir.write("sizes.dat", c.content);
