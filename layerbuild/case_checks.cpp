@@ -9,13 +9,12 @@
 #include "particles/size_distribution_file.hpp"
 #include "particles/stop_messages.hpp"
 #include "phase/phaze.hpp"
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
 
 namespace {
-
-using particles::number;
 
 std::string slot(const char* name, int L) { return std::string(name) + "(" + std::to_string(L) + ")"; }
 

@@ -8,6 +8,7 @@
 #include "particles/irrscat.hpp"
 #include "particles/size_distribution_file.hpp"
 #include "particles/stop_messages.hpp"
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
@@ -188,7 +189,7 @@ void check_layer_optics(int L, const LayerOptics& o, double WPART) {
     for (const auto& d : depths)
         if (d.tau < 0)
             throw stop_message(" Layer " + std::to_string(L) + ": its " + d.name + " optical depth comes out negative (" +
-                               particles::number(d.tau) + "); check the inputs it is formed from. Run aborted.");
+                               number(d.tau) + "); check the inputs it is formed from. Run aborted.");
     // Computed albedos may exceed 1 by rounding only.
     const struct {
         const char* name;
@@ -197,7 +198,7 @@ void check_layer_optics(int L, const LayerOptics& o, double WPART) {
     for (const auto& a : albedos)
         if (a.tau > 0 && !(a.w >= 0 && a.w <= 1 + 1e-9))
             throw stop_message(" Layer " + std::to_string(L) + ": its " + a.name + " single-scattering albedo comes " +
-                               "out as " + particles::number(a.w) + ", outside [0, 1]. Run aborted.");
+                               "out as " + number(a.w) + ", outside [0, 1]. Run aborted.");
 }
 
 void form_totals(LayerRun& run, int L, LayerOptics& o) {

@@ -1,4 +1,5 @@
 #include "particles/agg_make_271.hpp"
+#include "shared/message_text.hpp"
 
 #include <cmath>
 #include <complex>
@@ -9,12 +10,6 @@ namespace rt::particles {
 namespace {
 
 constexpr double TWO_THIRDS = 0.6666666666666666;
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 [[noreturn]] void out_of_range(const std::string& reason, const AggregateGrowth& g) {
     throw AggregateModelStop(reason, g.NM, g.x, g.n, g.k);

@@ -2,17 +2,13 @@
 
 #include <cmath>
 
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 #include "shared/text_layout.hpp"
 
 namespace rt::particles {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto end = s.find_last_not_of(std::string(" \0", 2));
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
 
 // A monomer count written as a real (for example 256.0) is truncated toward zero.
 int monomer_count(double value, const text::LineReader& in) {

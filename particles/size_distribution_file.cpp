@@ -3,17 +3,13 @@
 #include <cmath>
 
 #include "particles/stop_messages.hpp"
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 #include "shared/tension_spline.hpp"
 
 namespace rt::particles {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto end = s.find_last_not_of(" \0", std::string::npos, 2);
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
 
 std::string first80(const std::string& line) {
     std::string s = line.substr(0, 80);

@@ -5,15 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::particles {
-
-inline std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 [[noreturn]] inline void layer_stop(int L, const std::string& what) {
     throw stop_message(" Layer " + std::to_string(L) + ": " + what);
