@@ -5,12 +5,16 @@
 #include <string>
 
 #include "phase/phasd_check.hpp"
+#include "phase/phase_functions.hpp"
 #include "shared/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using rt::phase::check_scatter_fraction;
+
+// A forward-peaked phase function, whose F is taken as a forward peak.
+const rt::PhaseTable forward = rt::testing::henyey_greenstein_table(0.5);
 
 // Within the band of the quadrature's own error nothing is said; a forward
 // peak left out of the table (0.01 < F < 1) is reported in one line.
@@ -31,7 +35,7 @@ TEST(ScatterFractionCheck, AForwardPeakLeftOutIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE("F = " + std::to_string(c.F));
         rt::text::StringSink console;
-        check_scatter_fraction(c.F, 3, "cut.dat             ", console);
+        check_scatter_fraction(c.F, forward, 3, "cut.dat             ", console);
         EXPECT_EQ(console.lines, c.console);
     }
 }
@@ -63,7 +67,7 @@ TEST(ScatterFractionCheck, WhatCannotBeAPhaseFunctionStops) {
         SCOPED_TRACE(c.name);
         rt::text::StringSink console;
         try {
-            check_scatter_fraction(c.F, 12, c.table_file, console);
+            check_scatter_fraction(c.F, forward, 12, c.table_file, console);
             ADD_FAILURE() << "no stop";
         } catch (const rt::Stop& stop) {
             EXPECT_EQ(stop.status(), 1);
