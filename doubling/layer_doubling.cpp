@@ -50,8 +50,8 @@ void write_non_scattering(double TAUREQ, const CurrentLayer& layer, db::Writer& 
     for (int m = 1; m <= layer.NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
 }
 
-// The starting layer of the current term from the phase matrices in S and
-// T (first plus FAC times second order), doubled to the layer's depth.
+}  // namespace
+
 void start_and_double(DoublingState& st, const StartingLayer& start, const Reports& reports) {
     st.TAU0 = start.TAU0;
     st.TAUEND = start.TAUEND;
@@ -68,8 +68,6 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
     int IFIRST = 0;
     DOUBL(st, IFIRST, reports);
 }
-
-}  // namespace
 
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate) {

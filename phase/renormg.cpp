@@ -49,8 +49,10 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
     ITER = 0;
     Cosines c;
     Matrix11 RF0;
+    bool standard_met = false;
     while (true) {
         if (conserves(N, A, B, TOL)) return;
+        standard_met = standard_met || conserves(N, A, B, RENORM_TOLERANCE);
         ++ITER;
         // c(i) scales column i of the transmission towards closing the budget;
         // the symmetric update shares it between RF(j, i) and RF(i, j). A
@@ -64,8 +66,9 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
         transmitted_part(N, WT, T, RF, B);
         if (ITER > 100) break;
     }
-    // A tighter tolerance is a refinement, reached where rounding allows.
-    if (TOL < RENORM_TOLERANCE && conserves(N, A, B, RENORM_TOLERANCE)) return;
+    // A tighter tolerance is a refinement, reached where rounding allows;
+    // the standard one, met at a convergence test, is what must hold.
+    if (standard_met) return;
     text::write(single_out, "(/, 10X, 'RENORMALIZATION FAILS TO CONVERGE AFTER ', I3, /)", {100});
     throw stop_code(100);
 }

@@ -23,11 +23,11 @@ inline constexpr double RENORM_TOLERANCE_TIGHT = 1e-12;
 
 // S, T: azimuth-mean phase matrices (reflection and transmission geometry)
 // on entry, divided by ONEMF = 1 - F on return. RF: the factors; ITER: the
-// update steps made (0 .. 100, or 101 when a TOL tighter than the standard
-// one was not reached but the standard one was). XMU is accepted and not
-// used. When the iteration has not converged to the standard tolerance after
-// its 101st update, writes the failure lines to `single_out` and stops the
-// run with stop code 100.
+// update steps made (0 .. 100; 101 when a TOL tighter than the standard one
+// was not reached in 100 updates but the standard one was). XMU is accepted
+// and not used. When no convergence test up to the 100th update has met the
+// standard tolerance, writes the failure lines to `single_out` after the
+// 101st update and stops the run with stop code 100.
 void RENORMG(int N, const Cosines& XMU, const Cosines& WT, Matrix11& S, Matrix11& T, double ONEMF, Matrix11& RF,
              int& ITER, text::Sink& single_out, double TOL = RENORM_TOLERANCE);
 

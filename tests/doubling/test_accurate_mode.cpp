@@ -19,19 +19,23 @@ namespace {
 
 using rt::testing::ScratchDir;
 
-// Started at 2^-20 to 2^-19 with every step summed exactly, a conservative
-// layer of tau = 100 keeps its energy to 1e-5 for every incoming direction;
-// the standard start at 2^-10 to 2^-9 loses 5e-3 of it.
+// Started at 2^-20 to 2^-19, free of cancellation, with every step summed
+// exactly and the phase matrices renormalised to rounding, a conservative
+// layer of tau = 100 keeps its energy to 1e-7 for every incoming direction
+// (4e-8 at worst, for g = -0.99); the standard start at 2^-10 to 2^-9 loses 5e-3 to
+// 2e-2 of it. Renormalised only to the standard 1e-6, HG g = 0.6 (3.9e-7
+// off) gained 3.5e-5 of the light.
 TEST(AccurateMode, ConservativeLayerOfDepth100KeepsItsEnergy) {
     struct Case {
-        const char* name;
+        std::string name;
         rt::PhaseTable P;
     };
-    for (const Case& c : {Case{"isotropic", rt::testing::isotropic()},
-                          Case{"HG 0.5", rt::testing::henyey_greenstein_table(0.5)},
-                          Case{"HG 0.75", rt::testing::henyey_greenstein_table(0.75)}}) {
+    std::vector<Case> cases = {{"isotropic", rt::testing::isotropic()}};
+    for (const double g : {0.3, 0.5, 0.6, 0.75, 0.85, 0.9, 0.95, -0.5, -0.9, -0.99})
+        cases.push_back({"HG " + std::to_string(g), rt::testing::henyey_greenstein_table(g)});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rt::testing::expect_conserves_energy(rt::testing::doubled_layer(c.P, 1.0, 1, 100.0, true)[0], 1e-5);
+        rt::testing::expect_conserves_energy(rt::testing::doubled_layer(c.P, 1.0, 1, 100.0, true)[0], 1e-7);
     }
 }
 
