@@ -74,7 +74,8 @@ struct MirrorCase {
     double g, W, tau;
     int NCOEF;
     double flux_tolerance;       // relative, of the reflected flux for every incident cosine
-    double intensity_tolerance;  // of the reflected intensities, relative to their largest over azimuth; 0: not compared
+    double intensity_tolerance;  // of the reflected intensities, relative to their largest over
+                                 // azimuth; 0: not compared
 };
 std::ostream& operator<<(std::ostream& o, const MirrorCase& c) { return o << c.name; }
 
@@ -90,7 +91,8 @@ class BackPeakedLayer : public ::testing::TestWithParam<MirrorCase> {};
 // largest value.
 TEST_P(BackPeakedLayer, IsTheMirrorImageOfTheForwardPeakedLayer) {
     const MirrorCase& c = GetParam();
-    const auto layer = rt::testing::doubled_layer(rt::testing::henyey_greenstein_table(-c.g), c.W, c.NCOEF, c.tau, true);
+    const auto layer =
+        rt::testing::doubled_layer(rt::testing::henyey_greenstein_table(-c.g), c.W, c.NCOEF, c.tau, true);
     const auto mirror = mirror_image(c.g, c.W, c.NCOEF, c.tau);
     rt::doubling::DoublingState q;
     rt::testing::set_quadrature(q);
