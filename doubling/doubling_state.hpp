@@ -29,7 +29,8 @@ struct DoublingState {
     int IDONE = 0;      // 1 once the doubling iteration has finished
     double TAU0 = 0;    // thickness that S and T describe
     double TAUEND = 0;  // thickness at which doubling stops
-    bool EXACT = false; // sum the multiple reflections exactly at every step, not by the power series
+    bool EXACT = false; // work to rounding: the starting layer without cancellation, and the
+                        // multiple reflections summed exactly at every step, not by the power series
     Cosines XMU{}, WT{};
     // On entry to the starting layer: the phase matrices of the current term
     // (reflection, transmission geometry); after it and after doubling: the

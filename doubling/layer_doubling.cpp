@@ -50,8 +50,8 @@ void write_non_scattering(double TAUREQ, const CurrentLayer& layer, db::Writer& 
     for (int m = 1; m <= layer.NCOEF; ++m) db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
 }
 
-// The starting layer of the current term from the phase matrices in S and
-// T (first plus FAC times second order), doubled to the layer's depth.
+}  // namespace
+
 void start_and_double(DoublingState& st, const StartingLayer& start, const Reports& reports) {
     st.TAU0 = start.TAU0;
     st.TAUEND = start.TAUEND;
@@ -68,8 +68,6 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
     int IFIRST = 0;
     DOUBL(st, IFIRST, reports);
 }
-
-}  // namespace
 
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate) {
@@ -93,10 +91,13 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
         write_non_scattering(TAUREQ, layer, db, reports);
         return;
     }
-    const double F = phase::PHASD(layer.PFUNC, tables);
+    const double F_GRID = phase::PHASD(layer.PFUNC, tables);
     // The layer program refuses such a phase function before any record.
-    if (!(F < 1.0) || !std::isfinite(F))
-        throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F));
+    if (!(F_GRID < 1.0) || !std::isfinite(F_GRID))
+        throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F_GRID));
+    // A back-peaked phase function's F is the angle grid's error: the layer
+    // is not scaled, and the renormalisation closes its budget.
+    const double F = phase::forward_peak(F_GRID, layer.PFUNC);
     const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
     st.WSC = scaled.WSC;
     // A phase function that lacks a forward peak (F beyond the quadrature's
@@ -113,11 +114,19 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
 
     phase_matrices(layer, tables, st);
 
-    // Renormalisation factors from the azimuth mean, applied to every term.
+    // Renormalisation factors from the azimuth mean, applied to every term,
+    // in the geometry that holds the sharper peak: the 11 cosines miss most
+    // of the normalisation on its diagonal (the forward peak of transmission,
+    // the backward peak of reflection). Thick layers and the accurate mode
+    // close the budget to rounding, since doubling near the conservative
+    // limit amplifies what is left.
+    const bool reflection_peak = phase::back_peaked(layer.PFUNC);
+    const double TOL = to_rounding(scaled.TAUP, accurate) ? phase::RENORM_TOLERANCE_TIGHT : phase::RENORM_TOLERANCE;
     st.MTERM = 1;
     Matrix11 RF;
     int ITER = 0;
-    phase::RENORMG(11, st.XMU, st.WT, st.S, st.T, 1.0 - F, RF, ITER, reports.single_out);
+    phase::RENORMG(11, st.XMU, st.WT, reflection_peak ? st.T : st.S, reflection_peak ? st.S : st.T, 1.0 - F, RF,
+                   ITER, reports.single_out, TOL);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
     db::TermRecord record;
@@ -128,12 +137,13 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
         const Matrix11& PFT = st.PFT(st.MTERM);
         for (int j = 1; j <= NMU; ++j)
             for (int i = 1; i <= NMU; ++i) {
-                st.S(i, j) = PFR(i, j) / (1.0 - F);
-                st.T(i, j) = PFT(i, j) / (1.0 - F) * RF(i, j);
+                st.S(i, j) = PFR(i, j) / (1.0 - F) * (reflection_peak ? RF(i, j) : 1.0);
+                st.T(i, j) = PFT(i, j) / (1.0 - F) * (reflection_peak ? 1.0 : RF(i, j));
             }
         single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
 
-        start_and_double(st, starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate), reports);
+        start_and_double(st, starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate, reflection_peak),
+                         reports);
         record.S = st.S;
         record.T = st.T;
         db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");

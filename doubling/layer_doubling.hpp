@@ -5,6 +5,7 @@
 // NCOEF term records.
 #include "doubling/doubling_state.hpp"
 #include "doubling/reports.hpp"
+#include "doubling/thickness_schedule.hpp"
 #include "layerbuild/current_layer.hpp"
 #include "phase/angular_tables.hpp"
 #include "shared/layer_database.hpp"
@@ -27,5 +28,10 @@ void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTable
 // the quadrature, the phase matrices and the last term's layer.
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, DoublingState& st, bool accurate = false);
+
+// One Fourier term (st.MTERM): the starting layer from the phase matrices
+// in st.S and st.T (first plus FAC times second order, of albedo st.WSC),
+// doubled to the layer's depth; on return st.S and st.T describe the layer.
+void start_and_double(DoublingState& st, const StartingLayer& start, const Reports& reports);
 
 }  // namespace rt::doubling

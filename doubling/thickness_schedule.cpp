@@ -18,16 +18,19 @@ ScaledLayer delta_scale(double F, double W, double TAU) {
     return s;
 }
 
-StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate) {
+bool to_rounding(double TAUP, bool accurate) { return accurate || TAUP >= 16.0; }
+
+StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate, bool reflection_peak) {
     const double TAUEND = TAUP / 1.4;
     const double FAC = MTERM == 1 ? 1.0 : 0.5;
+    const bool EXACT = to_rounding(TAUP, accurate) || reflection_peak;
     // TAU0 = tau' 2^-n takes n doublings to reach tau'.
-    const auto start = [&](int n, bool exact) { return StartingLayer{FAC, std::ldexp(TAUP, -n), TAUEND, exact}; };
-    if (MTERM == 1 && TAUP >= 999.0) return start(NDOUB + 15, true);
-    if (accurate) return start(std::max(NDOUB + 10, 1), true);
-    if (MTERM == 1) return start(std::max(NDOUB, 1), TAUP >= 16.0);
-    if (TAUP < 16.0) return start(std::max(NDOUB - 4, 1), false);
-    return start(NDOUB + 5, true);
+    const auto start = [&](int n) { return StartingLayer{FAC, std::ldexp(TAUP, -n), TAUEND, EXACT}; };
+    if (MTERM == 1 && TAUP >= 999.0) return start(NDOUB + 15);
+    if (accurate) return start(std::max(NDOUB + 10, 1));
+    if (MTERM == 1) return start(std::max(NDOUB, 1));
+    if (TAUP < 16.0) return start(std::max(NDOUB - 4, 1));
+    return start(NDOUB + 5);
 }
 
 }  // namespace rt::doubling

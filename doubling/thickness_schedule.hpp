@@ -19,8 +19,16 @@ struct StartingLayer {
     double FAC;     // weight of the second-order starting solution
     double TAU0;    // starting thickness
     double TAUEND;  // doubling stops at the first thickness at or above this
-    bool EXACT;     // sum the multiple reflections exactly at every step
+    bool EXACT;     // work to rounding: a starting layer free of cancellation, and
+                    // the multiple reflections of every step summed exactly
 };
+
+// Whether a layer is doubled to the limit of rounding (EXACT for every term,
+// and its phase matrices renormalised to rounding): thick layers, whose many
+// doublings near the conservative limit amplify every error of the start,
+// and the accurate mode.
+bool to_rounding(double TAUP, bool accurate);
+
 // Every term starts from tau' divided by a power of two and ends exactly at
 // tau'. Standard starts: the azimuth mean from tau' / 2^max(NDOUB, 1)
 // (optical thickness 2^-10 to 2^-9), the other terms from a layer 16 times
@@ -30,7 +38,10 @@ struct StartingLayer {
 // to 2^-14; their multiple reflections, near the conservative limit too slow
 // for the power series, are summed exactly. `accurate`: every term starts
 // from 2^-20 to 2^-19 (a thick azimuth mean keeps its thinner start) and
-// every step sums exactly.
-StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate);
+// every step sums exactly. `reflection_peak`: a back-peaked phase function,
+// whose strongly reflecting halves the power series sums badly (a
+// conservative HG g = -0.99 layer of tau = 8 gains 6 % of the light with it):
+// every step sums exactly, whatever the depth.
+StartingLayer starting_layer(int MTERM, double TAUP, int NDOUB, bool accurate, bool reflection_peak = false);
 
 }  // namespace rt::doubling

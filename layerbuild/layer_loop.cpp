@@ -67,8 +67,8 @@ void atmospheric_layer(LayerRun& run, int L, const LayerOptics& o) {
     // most without a forward peak: checked before any record of the case.
     if (t.TAUL(L) > 0 && cur.WLAYER != 0) {
         const bool tabulated = o.c.TTAB * o.c.WTB > 0;
-        phase::check_scatter_fraction(phase::PHASD(cur.PFUNC, run.angular), L, tabulated ? o.c.PHTAB : "",
-                                      run.console);
+        phase::check_scatter_fraction(phase::PHASD(cur.PFUNC, run.angular), cur.PFUNC, L,
+                                      tabulated ? o.c.PHTAB : "", run.console);
     }
 }
 

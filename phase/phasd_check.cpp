@@ -22,10 +22,21 @@ std::string trimmed(const std::string& name) {
 
 }  // namespace
 
-void check_scatter_fraction(double F, int L, const std::string& table_file, text::Sink& console) {
+bool back_peaked(const PhaseTable& P) { return P(NANG) > P(1); }
+
+double forward_peak(double F, const PhaseTable& P) { return back_peaked(P) ? 0.0 : F; }
+
+void check_scatter_fraction(double F, const PhaseTable& P, int L, const std::string& table_file,
+                            text::Sink& console) {
     const double NORM = 1.0 - F;
     if (F >= -F_TOLERANCE && F < 1.0) {
-        if (F > F_TOLERANCE)
+        if (F > F_TOLERANCE && back_peaked(P))
+            text::write(console,
+                        "(' Layer ', I2, ': the angle grid does not resolve the backward peak of the phase ', "
+                        "'function ((1/2) integral of P dcos(theta) = ', F6.4, '): taken as quadrature error, ', "
+                        "'not as a forward peak.')",
+                        {L, NORM});
+        else if (F > F_TOLERANCE)
             text::write(console,
                         "(' Layer ', I2, ': ', F5.1, ' % of the scattering is taken as a forward peak that ', "
                         "'the phase function does not resolve (F = ', F6.4, ').')",

@@ -10,9 +10,9 @@ namespace rt::phase {
 
 namespace {
 
-bool conserves(int N, const Cosines& A, const Cosines& B) {
+bool conserves(int N, const Cosines& A, const Cosines& B, double TOL) {
     for (int i = 1; i <= N; ++i)
-        if (!(std::fabs(1.0 - A(i) - B(i)) <= 1e-6)) return false;
+        if (!(std::fabs(1.0 - A(i) - B(i)) <= TOL)) return false;
     return true;
 }
 
@@ -29,7 +29,7 @@ void transmitted_part(int N, const Cosines& WT, const Matrix11& T, const Matrix1
 }  // namespace
 
 void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matrix11& T, double ONEMF, Matrix11& RF,
-             int& ITER, text::Sink& single_out) {
+             int& ITER, text::Sink& single_out, double TOL) {
     if (N < 1 || N > NMU) throw std::logic_error("RENORMG called with N = " + std::to_string(N));
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
@@ -49,8 +49,10 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
     ITER = 0;
     Cosines c;
     Matrix11 RF0;
+    bool standard_met = false;
     while (true) {
-        if (conserves(N, A, B)) return;
+        if (conserves(N, A, B, TOL)) return;
+        standard_met = standard_met || conserves(N, A, B, RENORM_TOLERANCE);
         ++ITER;
         // c(i) scales column i of the transmission towards closing the budget;
         // the symmetric update shares it between RF(j, i) and RF(i, j). A
@@ -64,6 +66,9 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
         transmitted_part(N, WT, T, RF, B);
         if (ITER > 100) break;
     }
+    // A tighter tolerance is a refinement, reached where rounding allows;
+    // the standard one, met at a convergence test, is what must hold.
+    if (standard_met) return;
     text::write(single_out, "(/, 10X, 'RENORMALIZATION FAILS TO CONVERGE AFTER ', I3, /)", {100});
     throw stop_code(100);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,19 +19,23 @@ namespace {
 
 using rt::testing::ScratchDir;
 
-// Started at 2^-20 to 2^-19 with every step summed exactly, a conservative
-// layer of tau = 100 keeps its energy to 1e-5 for every incoming direction;
-// the standard start at 2^-10 to 2^-9 loses 5e-3 of it.
+// Started at 2^-20 to 2^-19, free of cancellation, with every step summed
+// exactly and the phase matrices renormalised to rounding, a conservative
+// layer of tau = 100 keeps its energy to 1e-7 for every incoming direction
+// (4e-8 at worst, for g = -0.99); the standard start at 2^-10 to 2^-9 loses 5e-3 to
+// 2e-2 of it. Renormalised only to the standard 1e-6, HG g = 0.6 (3.9e-7
+// off) gained 3.5e-5 of the light.
 TEST(AccurateMode, ConservativeLayerOfDepth100KeepsItsEnergy) {
     struct Case {
-        const char* name;
+        std::string name;
         rt::PhaseTable P;
     };
-    for (const Case& c : {Case{"isotropic", rt::testing::isotropic()},
-                          Case{"HG 0.5", rt::testing::henyey_greenstein_table(0.5)},
-                          Case{"HG 0.75", rt::testing::henyey_greenstein_table(0.75)}}) {
+    std::vector<Case> cases = {{"isotropic", rt::testing::isotropic()}};
+    for (const double g : {0.3, 0.5, 0.6, 0.75, 0.85, 0.9, 0.95, -0.5, -0.9, -0.99})
+        cases.push_back({"HG " + std::to_string(g), rt::testing::henyey_greenstein_table(g)});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rt::testing::expect_conserves_energy(rt::testing::doubled_layer(c.P, 1.0, 1, 100.0, true)[0], 1e-5);
+        rt::testing::expect_conserves_energy(rt::testing::doubled_layer(c.P, 1.0, 1, 100.0, true)[0], 1e-7);
     }
 }
 
@@ -42,11 +47,24 @@ std::vector<std::string> unstamped(const ScratchDir& dir, const std::string& nam
     return lines;
 }
 
+// The renormalisation factors of a report line, and its iteration count.
+struct RenormLine {
+    double RFMIN, RFMAX;
+    int ITER;
+};
+bool renorm_line(const std::string& line, RenormLine& r) {
+    return std::sscanf(line.c_str(), " THE RENORMALIZATION FACTORS LIE BETWEEN %lf AND %lf. %dITERATIONS", &r.RFMIN,
+                       &r.RFMAX, &r.ITER) == 3;
+}
+
 // Two cases, a thin and a thick haze layer with a cut table below: the
 // accurate run writes the same records (the same W, TAU, phase functions
-// and single scattering), reports and console text as the standard run, but
-// for its doubled matrices and the two lines at the top of SINGLE.OUT that
-// say once which starts were used.
+// and reflected single scattering), reports and console text as the
+// standard run, but for its doubled matrices, the two lines at the top of
+// SINGLE.OUT that say once which starts were used, and its renormalisation:
+// the factors are iterated further, to rounding, so that the transmitted
+// single scattering differs by up to 1e-5, the factors by up to 1e-6, and the
+// report counts at least as many iterations.
 TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
     const std::string table = rt::testing::phase_table_file(
         [](double theta) { return 0.8 * rt::testing::henyey_greenstein(0.3, theta); });
@@ -78,7 +96,21 @@ TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
         << single_accurate[0];
     EXPECT_EQ(single_accurate[1], " AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP EXACTLY.");
     single_accurate.erase(single_accurate.begin(), single_accurate.begin() + 2);
-    EXPECT_EQ(single_accurate, single_standard);
+    ASSERT_EQ(single_accurate.size(), single_standard.size());
+    int renorm_lines = 0;
+    for (std::size_t n = 0; n < single_standard.size(); ++n) {
+        RenormLine rs, ra;
+        if (!renorm_line(single_standard[n], rs)) {
+            EXPECT_EQ(single_accurate[n], single_standard[n]);
+            continue;
+        }
+        ++renorm_lines;
+        ASSERT_TRUE(renorm_line(single_accurate[n], ra)) << single_accurate[n];
+        EXPECT_NEAR(ra.RFMIN, rs.RFMIN, 1.5e-6);
+        EXPECT_NEAR(ra.RFMAX, rs.RFMAX, 1.5e-6);
+        EXPECT_GE(ra.ITER, rs.ITER);
+    }
+    EXPECT_EQ(renorm_lines, 4);
     EXPECT_EQ(unstamped(accurate, "TAU&W.wpd"), unstamped(standard, "TAU&W.wpd"));
     EXPECT_EQ(accurate.lines("tape10_rec_nos"), standard.lines("tape10_rec_nos"));
 
@@ -101,7 +133,7 @@ TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
             EXPECT_EQ(ta.W, ts.W);
             EXPECT_EQ(ta.TAU, ts.TAU);
             EXPECT_EQ(ta.SS, ts.SS);
-            EXPECT_EQ(ta.TS, ts.TS);
+            EXPECT_TRUE(rt::testing::matrices_agree(ta.TS, ts.TS, 1e-5));
             EXPECT_TRUE(rt::testing::matrices_agree(ta.S, ts.S, 0.02, 1e-3));
             EXPECT_TRUE(rt::testing::matrices_agree(ta.T, ts.T, 0.02, 1e-3));
         }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "doubling/exxp.hpp"
@@ -106,23 +108,68 @@ TEST_F(StartingLayer, BothOrdersAgreeWithADirectDepthIntegration) {
         {"Henyey-Greenstein g = 0.6", rt::testing::henyey_greenstein_table(0.6), 0.9, 0.3},
         {"Rayleigh, thin", rt::testing::tabulate(rt::testing::rayleigh), 0.7, 0.01},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        rt::testing::set_phase_matrices(st, c.P, 1);
-        st.WSC = c.w;
-        st.TAU0 = c.tau;
-        Matrix11 R1, T1, R2, T2, R1n, T1n, R2n, T2n;
-        rt::doubling::FRSTORDR(st, R1, T1);
-        rt::doubling::SCNDORDR(st, R2, T2);
-        const DepthIntegration numeric(st);
-        numeric.first_order(R1n, T1n);
-        numeric.second_order(R2n, T2n);
-        EXPECT_TRUE(rt::testing::matrices_agree(R1, R1n, 1e-10));
-        EXPECT_TRUE(rt::testing::matrices_agree(T1, T1n, 1e-10));
-        EXPECT_TRUE(rt::testing::matrices_agree(R2, R2n, 1e-8));
-        EXPECT_TRUE(rt::testing::matrices_agree(T2, T2n, 1e-8));
-        for (const Matrix11* m : {&R1, &T1, &R2, &T2}) EXPECT_TRUE(rt::testing::symmetric(*m));
-    }
+    for (const auto& c : cases)
+        for (const bool precise : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (precise ? ", free of cancellation" : ""));
+            rt::testing::set_phase_matrices(st, c.P, 1);
+            st.WSC = c.w;
+            st.TAU0 = c.tau;
+            st.EXACT = precise;
+            Matrix11 R1, T1, R2, T2, R1n, T1n, R2n, T2n;
+            rt::doubling::FRSTORDR(st, R1, T1);
+            rt::doubling::SCNDORDR(st, R2, T2);
+            const DepthIntegration numeric(st);
+            numeric.first_order(R1n, T1n);
+            numeric.second_order(R2n, T2n);
+            EXPECT_TRUE(rt::testing::matrices_agree(R1, R1n, 1e-10));
+            EXPECT_TRUE(rt::testing::matrices_agree(T1, T1n, 1e-10));
+            EXPECT_TRUE(rt::testing::matrices_agree(R2, R2n, 1e-8));
+            EXPECT_TRUE(rt::testing::matrices_agree(T2, T2n, 1e-8));
+            for (const Matrix11* m : {&R1, &T1, &R2, &T2}) EXPECT_TRUE(rt::testing::symmetric(*m));
+        }
+}
+
+// A starting layer of the thick layers' and the accurate mode's depths
+// (2^-25 to 2^-19) scatters a fraction tau0 / mu of the light; formed as
+// differences of attenuation factors near 1, that fraction keeps only an
+// absolute accuracy of 1e-16, a relative one of up to 1e-7 at 2^-30. In a
+// conservative layer the error acts as an albedo off by as much, which
+// doubling to tau = 1e5 amplified to a budget error of 5e-3 (HG g = 0.6).
+// Free of cancellation (EXACT), the light the layer scatters is the light
+// it stops, 1 - exp(-tau0 / mu), to rounding.
+TEST_F(StartingLayer, AVeryThinConservativeLayerScattersWhatItStops) {
+    st.S.fill(1.0);  // isotropic: (1/2) sum_j WT(j) (S + T) = 1 to rounding
+    st.T.fill(1.0);
+    st.WSC = 1.0;
+    struct Case {
+        int n;             // tau0 = 2^-n
+        double precise;    // tolerance free of cancellation: rounding, and at 2^-19
+                           // the light scattered three times or more
+        double standard;   // what the standard forms lose at least, or 0
+    };
+    for (const Case& c : {Case{30, 1e-13, 1e-8}, Case{25, 1e-13, 1e-9}, Case{19, 1e-10, 0.0}})
+        for (const bool precise : {false, true}) {
+            SCOPED_TRACE("tau0 = 2^-" + std::to_string(c.n) + (precise ? ", free of cancellation" : ""));
+            const double tau = std::ldexp(1.0, -c.n);
+            st.TAU0 = tau;
+            st.EXACT = precise;
+            Matrix11 R1, T1, R2, T2;
+            rt::doubling::FRSTORDR(st, R1, T1);
+            rt::doubling::SCNDORDR(st, R2, T2);
+            double worst = 0.0;
+            for (int a = 1; a <= NMU; ++a) {
+                double scattered = 0.0;
+                for (int i = 1; i <= NMU; ++i)
+                    scattered += st.WT(i) * (R1(i, a) + R2(i, a) + T1(i, a) + T2(i, a)) / (2.0 * st.XMU(a));
+                const double stopped = -std::expm1(-tau / st.XMU(a));
+                worst = std::max(worst, std::fabs(scattered / stopped - 1.0));
+            }
+            if (precise) {
+                EXPECT_LT(worst, c.precise);
+            } else {
+                EXPECT_GT(worst, c.standard) << "the standard forms lose the relative accuracy";
+            }
+        }
 }
 
 // The special forms for coincident cosines must be the limits of the general
@@ -139,22 +186,27 @@ TEST_F(StartingLayer, CoincidentCosinesGiveTheLimitsOfTheGeneralFormulas) {
     }
     st.S(7, 7) = st.S(6, 6);
     st.T(7, 7) = st.T(6, 6);
-    DoublingState near = st;
-    near.XMU(7) = st.XMU(6) * (1.0 + 1e-5);
+    for (const bool precise : {false, true}) {
+        SCOPED_TRACE(precise ? "free of cancellation" : "standard forms");
+        st.EXACT = precise;
+        DoublingState near = st;
+        near.XMU(7) = st.XMU(6) * (1.0 + 1e-5);
 
-    Matrix11 R1, T1, R2, T2, nR1, nT1, nR2, nT2;
-    rt::doubling::FRSTORDR(st, R1, T1);
-    rt::doubling::SCNDORDR(st, R2, T2);
-    rt::doubling::FRSTORDR(near, nR1, nT1);
-    rt::doubling::SCNDORDR(near, nR2, nT2);
-    const std::pair<const Matrix11*, const Matrix11*> pairs[] = {{&R1, &nR1}, {&T1, &nT1}, {&R2, &nR2}, {&T2, &nT2}};
-    for (const auto& [exact, moved] : pairs) {
-        for (int b = 1; b <= NMU; ++b) {
-            if (b == 7) continue;
-            // (b, 6) with the limit forms where b = 6, against (b, 7) with the general ones.
-            EXPECT_NEAR((*moved)(b, 7), (*exact)(b, 6), 1e-4 * std::fabs((*exact)(b, 6))) << "row " << b;
+        Matrix11 R1, T1, R2, T2, nR1, nT1, nR2, nT2;
+        rt::doubling::FRSTORDR(st, R1, T1);
+        rt::doubling::SCNDORDR(st, R2, T2);
+        rt::doubling::FRSTORDR(near, nR1, nT1);
+        rt::doubling::SCNDORDR(near, nR2, nT2);
+        const std::pair<const Matrix11*, const Matrix11*> pairs[] = {
+            {&R1, &nR1}, {&T1, &nT1}, {&R2, &nR2}, {&T2, &nT2}};
+        for (const auto& [exact, moved] : pairs) {
+            for (int b = 1; b <= NMU; ++b) {
+                if (b == 7) continue;
+                // (b, 6) with the limit forms where b = 6, against (b, 7) with the general ones.
+                EXPECT_NEAR((*moved)(b, 7), (*exact)(b, 6), 1e-4 * std::fabs((*exact)(b, 6))) << "row " << b;
+            }
+            EXPECT_NEAR((*moved)(7, 7), (*exact)(6, 6), 1e-4 * std::fabs((*exact)(6, 6)));
         }
-        EXPECT_NEAR((*moved)(7, 7), (*exact)(6, 6), 1e-4 * std::fabs((*exact)(6, 6)));
     }
 }
 

@@ -85,19 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Near the conservative limit the seven-term series and its geometric tail
 // could not sum the reflections of these layers (stop 16) or summed them
-// with a wrong tail; now they run, and keep their energy to the round-off of
-// their doublings (a layer of tau = 1e5 takes 41). A backscattering peak of
-// g = -0.99 is beyond what the angle grid and 11 cosines resolve: it runs,
-// no better than to 8 %.
-TEST(ThickConservativeLayer, RunsWithoutADivergentSeries) {
+// with a wrong tail; now they run, and keep their energy to rounding: summed
+// exactly, from a starting layer free of cancellation (formed from
+// differences of attenuation factors near 1, a start of 2^-25 had an albedo
+// error of 1e-9 that made HG g = 0.6 gain 5e-3 of the light at tau = 1e5),
+// with phase matrices renormalised to 1e-12 (to the standard 1e-6 they made
+// the same layer gain 2 %). A back-peaked layer is renormalised in its
+// reflection geometry; below tau' = 999 the standard start of the azimuth
+// mean (2^-10 to 2^-9) loses up to 2 % of its light, as it does for a
+// forward peak as sharp.
+TEST(ThickConservativeLayer, RunsWithoutADivergentSeriesAndKeepsItsEnergy) {
     struct Case {
         const char* name;
         double g, tau;
         double tolerance;  // of the flux budget of term 1
     };
-    for (const Case& c : {Case{"HG 0.5, tau 999", 0.5, 999.0, 2e-4}, Case{"HG 0.4, tau 5000", 0.4, 5000.0, 5e-4},
-                          Case{"HG 0.5, tau 1e5", 0.5, 1e5, 2e-3}, Case{"HG -0.99, tau 1", -0.99, 1.0, 0.08},
-                          Case{"HG -0.99, tau 50", -0.99, 50.0, 0.08}}) {
+    for (const Case& c : {Case{"HG 0.5, tau 999", 0.5, 999.0, 1e-8}, Case{"HG 0.4, tau 5000", 0.4, 5000.0, 1e-8},
+                          Case{"HG 0, tau 1e5", 0.0, 1e5, 1e-7}, Case{"HG 0.5, tau 1e5", 0.5, 1e5, 1e-7},
+                          Case{"HG 0.6, tau 1e5", 0.6, 1e5, 1e-7}, Case{"HG 0.9, tau 1e5", 0.9, 1e5, 1e-7},
+                          Case{"HG 0.6, tau 1e6", 0.6, 1e6, 1e-6}, Case{"HG -0.99, tau 1", -0.99, 1.0, 1e-2},
+                          Case{"HG -0.99, tau 50", -0.99, 50.0, 2e-2}, Case{"HG -0.99, tau 1e5", -0.99, 1e5, 1e-7}}) {
         SCOPED_TRACE(c.name);
         const auto terms = doubled_layer(rt::testing::henyey_greenstein_table(c.g), 1.0, 8, c.tau);
         expect_conserves_energy(terms[0], c.tolerance);
@@ -105,14 +112,17 @@ TEST(ThickConservativeLayer, RunsWithoutADivergentSeries) {
 }
 
 TEST(ThickConservativeLayer, OfDepth1e5ReflectsTheSunlightThroughBothPrograms) {
-    rt::testing::OneLayer c;
-    c.layer = "TAUHG(1) = 1e5, WP(1) = 1, F1(1) = 1, G1(1) = 0.5";
-    const rt::testing::ChainRun run(c, rt::testing::Doubling::standard);
-    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
-    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
-    const auto rows = run.fluxes();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_NEAR(rows[0].FU / run.incident(), 1.0, 2e-3);
+    for (const char* g : {"0.5", "0.6"}) {
+        SCOPED_TRACE(std::string("HG ") + g);
+        rt::testing::OneLayer c;
+        c.layer = std::string("TAUHG(1) = 1e5, WP(1) = 1, F1(1) = 1, G1(1) = ") + g;
+        const rt::testing::ChainRun run(c, rt::testing::Doubling::standard);
+        ASSERT_EQ(run.layer.status, 0) << run.layer.console;
+        ASSERT_EQ(run.sky.status, 0) << run.sky.console;
+        const auto rows = run.fluxes();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NEAR(rows[0].FU / run.incident(), 1.0, 1e-4);
+    }
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ struct ScheduleCase {
     bool EXACT;
 };
 
-// Each row: the starting layer, whether its steps are summed exactly, and
-// the number of doublings DOUBL then makes; every term ends at tau'. Rows
+// Each row: the starting layer, whether it is doubled to rounding (summed
+// exactly, with a start free of cancellation), and the number of doublings
+// DOUBL then makes; every term ends at tau'. Rows
 // for tau' < 999 (azimuth mean) and tau' < 16 (other terms) are the standard
 // ones; thick layers start at 2^-25 to 2^-24 (mean) and 2^-15 to 2^-14
 // (other terms) of optical thickness, the accurate mode at 2^-20 to 2^-19.
@@ -76,6 +77,12 @@ TEST(ThicknessSchedule, StartingLayersAndDoublingCounts) {
         EXPECT_EQ(start.FAC, c.MTERM == 1 ? 1.0 : 0.5);
         EXPECT_DOUBLE_EQ(start.TAU0, c.TAU0);
         EXPECT_EQ(start.EXACT, c.EXACT);
+        EXPECT_EQ(rt::doubling::to_rounding(scaled.TAUP, c.accurate), c.EXACT);
+        // A back-peaked layer keeps the start and sums every step exactly.
+        const auto back = starting_layer(c.MTERM, scaled.TAUP, scaled.NDOUB, c.accurate, true);
+        EXPECT_EQ(back.TAU0, start.TAU0);
+        EXPECT_EQ(back.TAUEND, start.TAUEND);
+        EXPECT_TRUE(back.EXACT);
 
         // Doubling a dark layer costs the same steps and shows the count.
         st.S.fill(0.0);

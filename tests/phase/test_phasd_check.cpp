@@ -5,12 +5,16 @@
 #include <string>
 
 #include "phase/phasd_check.hpp"
+#include "phase/phase_functions.hpp"
 #include "shared/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using rt::phase::check_scatter_fraction;
+
+// A forward-peaked phase function, whose F is taken as a forward peak.
+const rt::PhaseTable forward = rt::testing::henyey_greenstein_table(0.5);
 
 // Within the band of the quadrature's own error nothing is said; a forward
 // peak left out of the table (0.01 < F < 1) is reported in one line.
@@ -31,9 +35,50 @@ TEST(ScatterFractionCheck, AForwardPeakLeftOutIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE("F = " + std::to_string(c.F));
         rt::text::StringSink console;
-        check_scatter_fraction(c.F, 3, "cut.dat             ", console);
+        check_scatter_fraction(c.F, forward, 3, "cut.dat             ", console);
         EXPECT_EQ(console.lines, c.console);
     }
+}
+
+// Which peak a phase function has decides what its F is: a forward peak the
+// table leaves out, or, for a back-peaked one, the error of the 1-degree part
+// of the angle grid near 180 degrees.
+TEST(ScatterFractionCheck, ABackPeakedPhaseFunctionsFractionIsGridError) {
+    struct Case {
+        const char* name;
+        rt::PhaseTable P;
+        bool back;
+    };
+    const Case cases[] = {
+        {"isotropic", rt::testing::isotropic(), false},
+        {"Rayleigh", rt::testing::tabulate(rt::testing::rayleigh), false},
+        {"HG 0.5", rt::testing::henyey_greenstein_table(0.5), false},
+        {"HG -0.3", rt::testing::henyey_greenstein_table(-0.3), true},
+        {"HG -0.99", rt::testing::henyey_greenstein_table(-0.99), true},
+        {"double HG 0.9 / -0.5, 0.9 : 0.1", rt::testing::tabulate([](double th) {
+             return 0.9 * rt::testing::henyey_greenstein(0.9, th) + 0.1 * rt::testing::henyey_greenstein(-0.5, th);
+         }),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rt::phase::back_peaked(c.P), c.back);
+        EXPECT_EQ(rt::phase::forward_peak(0.18, c.P), c.back ? 0.0 : 0.18);
+    }
+    // HG g = -0.99 on the grid: Simpson's rule finds (1/2) integral = 0.819.
+    const rt::PhaseTable back = rt::testing::henyey_greenstein_table(-0.99);
+    rt::text::StringSink console;
+    check_scatter_fraction(0.1811, back, 4, "", console);
+    EXPECT_EQ(console.lines,
+              std::vector<std::string>{" Layer  4: the angle grid does not resolve the backward peak of the phase "
+                                       "function ((1/2) integral of P dcos(theta) = 0.8189): taken as quadrature "
+                                       "error, not as a forward peak."});
+    console.lines.clear();
+    check_scatter_fraction(0.0099, back, 4, "", console);
+    EXPECT_TRUE(console.lines.empty());
+    // The stops hold for it as for any table.
+    EXPECT_THROW(check_scatter_fraction(-1.0, back, 4, "back.dat", console), rt::Stop);
+    EXPECT_THROW(check_scatter_fraction(1.0, back, 4, "back.dat", console), rt::Stop);
 }
 
 // A table with more scattering than there is (on the 4 pi convention, or
@@ -63,7 +108,7 @@ TEST(ScatterFractionCheck, WhatCannotBeAPhaseFunctionStops) {
         SCOPED_TRACE(c.name);
         rt::text::StringSink console;
         try {
-            check_scatter_fraction(c.F, 12, c.table_file, console);
+            check_scatter_fraction(c.F, forward, 12, c.table_file, console);
             ADD_FAILURE() << "no stop";
         } catch (const rt::Stop& stop) {
             EXPECT_EQ(stop.status(), 1);

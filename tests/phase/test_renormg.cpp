@@ -8,6 +8,7 @@
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
 #include "phase/phasd.hpp"
+#include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
 #include "shared/gauss_legendre.hpp"
 #include "shared/stop.hpp"
@@ -92,6 +93,61 @@ TEST_F(MeanPhaseMatrices, ForwardPeakedScatteringIsMadeConservative) {
                 EXPECT_NEAR(RF(i, j), RF(j, i), 1e-14 * std::fabs(RF(i, j)));
                 EXPECT_DOUBLE_EQ(T(i, j), T0(i, j) / (1.0 - F)) << "T itself is only divided by 1 - F";
             }
+        }
+    }
+}
+
+// The tolerance of thick layers and of the accurate mode closes the budget to
+// 1e-12 within the 100 updates, where the standard one leaves up to 1e-6
+// (3.9e-7 for g = 0.6, with no update at all): enough, near the
+// conservative limit, to make a layer of tau = 100 gain 3.5e-5 of the light.
+TEST_F(MeanPhaseMatrices, TheTightToleranceClosesTheBudgetToRounding) {
+    for (double g : {0.5, 0.6, 0.75, 0.9, 0.95, 0.995}) {
+        SCOPED_TRACE("g = " + std::to_string(g));
+        load(rt::testing::henyey_greenstein_table(g));
+        Matrix11 S0 = S, T0 = T;
+        RENORMG(11, XMU, WT, S, T, 1.0 - F, RF, ITER, single_out);
+        double standard = 0.0;
+        for (int i = 1; i <= 11; ++i) standard = std::max(standard, std::fabs(budget(i) - 1.0));
+        EXPECT_LE(standard, 1e-6);
+
+        S = S0;
+        T = T0;
+        RENORMG(11, XMU, WT, S, T, 1.0 - F, RF, ITER, single_out, rt::phase::RENORM_TOLERANCE_TIGHT);
+        EXPECT_LE(ITER, 100);
+        for (int i = 1; i <= 11; ++i) {
+            EXPECT_NEAR(budget(i), 1.0, 1e-12) << "cosine " << i;
+            for (int j = 1; j <= 11; ++j) EXPECT_NEAR(RF(i, j), RF(j, i), 1e-14 * std::fabs(RF(i, j)));
+        }
+        if (g == 0.6) {
+            EXPECT_GT(standard, 1e-7) << "the standard tolerance leaves this much";
+        }
+    }
+}
+
+// A back-peaked phase function is the mirror image of a forward-peaked one:
+// HG(-g) at the scattering angle theta is HG(g) at pi - theta, so that its
+// reflection geometry is the other's transmission geometry. Renormalised in
+// its reflection geometry (passed as the matrix to scale), it gets the
+// factors of its mirror image, all positive; renormalised in its
+// transmission geometry, which holds almost nothing, it needed factors down
+// to -5.7 (g = -0.9) and -4929 (g = -0.99).
+TEST_F(MeanPhaseMatrices, BackPeakedScatteringIsRenormalisedInItsReflectionGeometry) {
+    const double g = 0.9;
+    load(rt::testing::henyey_greenstein_table(g));
+    Matrix11 RF_mirror;
+    RENORMG(11, XMU, WT, S, T, 1.0 - F, RF_mirror, ITER, single_out);
+    load(rt::testing::henyey_greenstein_table(-g));
+    ASSERT_TRUE(rt::phase::back_peaked(rt::testing::henyey_greenstein_table(-g)));
+    RENORMG(11, XMU, WT, T, S, 1.0, RF, ITER, single_out);
+    EXPECT_GE(ITER, 1);
+    for (int i = 1; i <= 11; ++i) {
+        double sum = 0.0;
+        for (int j = 1; j <= 11; ++j) sum += WT(j) * (RF(j, i) * S(j, i) + T(j, i));
+        EXPECT_NEAR(0.5 * sum, 1.0, 1e-6) << "cosine " << i;
+        for (int j = 1; j <= 11; ++j) {
+            EXPECT_GT(RF(i, j), 0.0);
+            EXPECT_NEAR(RF(i, j), RF_mirror(i, j), 1e-3) << i << ", " << j;
         }
     }
 }
@@ -228,6 +284,32 @@ TEST_F(MeanPhaseMatrices, ConvergenceAtTheHundredthUpdateIsAcceptedAndAtTheNextI
         }
         for (int i = 1; i <= 11; ++i)
             for (int j = 1; j <= 11; ++j) ASSERT_EQ(T(i, j), T0(i, j)) << "1 - F = 1 leaves T as it is";
+    }
+}
+
+// A tolerance tighter than the standard one is a refinement: a budget that
+// closes to 1e-6 at the 60th update but not to 1e-12 by the 100th is
+// accepted after the 101st, which only improves it; one that the standard
+// tolerance would refuse (closing only at the 101st update) still stops.
+TEST_F(MeanPhaseMatrices, ATightToleranceOutOfReachFallsBackToTheStandardOne) {
+    for (int n : {60, 101}) {
+        SCOPED_TRACE("closes to 1e-6 at update " + std::to_string(n));
+        SlowPair::set(WT, delta_closing_at(WT, n), S, T);
+        single_out.lines.clear();
+        ITER = -1;
+        if (n == 60) {
+            RENORMG(11, XMU, WT, S, T, 1.0, RF, ITER, single_out, rt::phase::RENORM_TOLERANCE_TIGHT);
+            EXPECT_EQ(ITER, 101);
+            EXPECT_TRUE(single_out.lines.empty());
+            double worst = 0.0;
+            for (int i = 1; i <= 11; ++i) worst = std::max(worst, std::fabs(budget(i) - 1.0));
+            EXPECT_LT(worst, 1e-6);
+            EXPECT_GT(worst, 1e-12) << "the tight tolerance is out of reach";
+        } else {
+            EXPECT_THROW(RENORMG(11, XMU, WT, S, T, 1.0, RF, ITER, single_out, rt::phase::RENORM_TOLERANCE_TIGHT),
+                         rt::Stop);
+            EXPECT_EQ(single_out.lines.size(), 3u);
+        }
     }
 }
 
