@@ -4,8 +4,9 @@ albedos read from INTENSI.nc and the layer database TAPE10I.DAT.
 
 Every case has its own band and F0 = 1; the sun is at 60 degrees unless a
 run says otherwise (mu0 = 0.5, itself one of the 11 quadrature cosines, so
-that no interpolation to the sun enters). A group of the case file sets every variable a case uses, so
-that nothing carries over from the case before.
+that no interpolation to the sun enters). A group of the case file sets
+every variable a case uses, so that nothing carries over from the case
+before.
 """
 from __future__ import annotations
 
@@ -22,6 +23,8 @@ import numpy as np
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "python"))
 import skyrt  # noqa: E402
+
+from references import henyey_greenstein  # noqa: E402
 
 SUN_ZENITH_ANGLE = 60.0
 TABLE_FILE = "truncated.tab"
@@ -71,7 +74,7 @@ def group(case: Case, number: int, table: bool = False) -> str:
 def henyey_greenstein_table(g: float, peak_share: float) -> str:
     """A table of (1 - F) HG(g) on the programs' 271 angles: a phase function
     whose forward peak F = `peak_share` was cut off."""
-    p = (1.0 - g * g) / (1.0 + g * g - 2.0 * g * np.cos(np.radians(skyrt.SCATTERING_ANGLE))) ** 1.5
+    p = henyey_greenstein(g)(np.cos(np.radians(skyrt.SCATTERING_ANGLE)))
     return "".join(f"{a:6.1f} {(1.0 - peak_share) * v:.15e}\n" for a, v in zip(skyrt.SCATTERING_ANGLE, p))
 
 

@@ -94,7 +94,8 @@ class Validation:
             multiple = any_run.upward_intensity(k)[at] - first
             rows.append(row + [e(worst(multiple, second)), e(worst(multiple, second_11))])
         return table(["phase function", "tau", "w", "2nd / 1st order", "intensity: default", "accurate",
-                      "multiply scattered part", "the same against 2nd order on the 11 cosines"], rows)
+                      "multiply scattered part (default)",
+                      "the same against 2nd order on the 11 cosines"], rows)
 
     def semi_infinite(self) -> tuple[str, str]:
         """Against the H-function on the programs' own 11 cosines, and
@@ -111,6 +112,9 @@ class Validation:
                 s = res.layer(k).S[0]
                 s_own = 4.0 * np.outer(mu, mu) * semi_infinite_reflection(H11, mu, mu)
                 row_own.append(e(np.max(np.abs(s - s_own)) / np.max(np.abs(s_own))))
+            own.append(row_own)
+            if tau < 1000.0:  # the same as at tau = 1000 to the digits shown
+                continue
             res = results["accurate"]
             plane = float(res.ds.upward_flux.isel(case=k, level=0)) / res.mu0
             intensity = res.upward_intensity(k)[0]
@@ -120,7 +124,6 @@ class Validation:
                          e(np.max(plane_each[1:])), e(plane_each[0]),
                          e(worst(intensity[1:], reference[1:])), e(worst(intensity[:1], reference[:1])),
                          e(abs(float(res.ds.band_spherical_albedo[k]) - semi_infinite_spherical_albedo(H)))]
-            own.append(row_own)
             true.append(row_true)
         return (table(["w", "tau", "reflection matrix: default", "accurate"], own),
                 table(["w", "tau", "plane albedo, sun at 60 deg", "plane albedo, sun at the other cosines",
@@ -143,10 +146,14 @@ class Validation:
         return table(["solar zenith angle", f"w = {w}: plane albedo", "intensity, mu >= 0.056",
                       f"Lambert ground {r}: intensity"], rows)
 
-    def energy(self) -> tuple[str, str, str]:
-        depths, gs = (0.1, 1.0, 8.0, 32.0, 100.0, 1000.0, 1e4, 1e5), (0.0, 0.5, 0.75, 0.85)
-        cases = [Case(t, g=g) for t in depths for g in gs]
-        results = self.runs("energy", cases)
+    def energy(self, gs=(0.0, 0.5, 0.75, 0.85)) -> tuple[list[list[str]], list[list[str]], list[str]]:
+        """Conservative layers over a black ground: the flux out (reflected,
+        and transmitted directly and diffusely) against the flux in, at 60
+        degrees, and the same for term 1 at every direction of incidence.
+        The rows of both tables, and the heads of their columns."""
+        depths = (0.1, 1.0, 8.0, 32.0, 100.0, 1000.0, 1e4, 1e5)
+        cases = [Case(t, g=g, ncoefs=1) for t in depths for g in gs]
+        results = self.runs(f"energy-{len(gs)}", cases)
         flux, matrix = [], []
         for i, t in enumerate(depths):
             row_f, row_m = [f"{t:g}"], [f"{t:g}"]
@@ -157,8 +164,7 @@ class Validation:
                     row_m.append(e(res.matrix_energy_error(k)))
             flux.append(row_f)
             matrix.append(row_m)
-        head = ["tau"] + [f"g = {g}: {mode}" for g in gs for mode in MODES]
-        return table(head, flux), table(head, matrix), self.truncated_table()
+        return flux, matrix, [f"g = {g}: {mode}" for g in gs for mode in MODES]
 
     def truncated_table(self) -> str:
         """A conservative layer of tau 1 with a table of 0.8 HG(0.5): over a
@@ -211,16 +217,20 @@ def main(argv: list[str]) -> None:
     work = Path(argv[2] if len(argv) > 2 else build / "validation").resolve()
     v = Validation(build, work)
     own, true = v.semi_infinite()
-    flux, matrix, truncated = v.energy()
+    flux, matrix, head = v.energy()
+    flux_06, matrix_06, _ = v.energy(gs=(0.6,))
+    near_06 = table(["tau", "g = 0.6, flux at 60 deg: default", "accurate", "term 1, worst incidence: default",
+                     "accurate"], [f + m[1:] for f, m in zip(flux_06, matrix_06)])
     sections = [
         ("Lambert ground", v.lambert()),
         ("Thin layers against first and second order of scattering", v.thin()),
         ("Semi-infinite isotropic layers against the H-function on the 11 cosines", own),
         ("Semi-infinite isotropic layers against Chandrasekhar's H-function (accurate mode)", true),
         ("The sun between the quadrature cosines", v.sun_angles()),
-        ("Energy of conservative layers: flux at 60 degrees", flux),
-        ("Energy of conservative layers: term 1, worst of the 11 directions of incidence", matrix),
-        ("A table with a truncated forward peak", truncated),
+        ("Energy of conservative layers: flux at 60 degrees", table(["tau"] + head, flux)),
+        ("Energy of conservative layers: term 1, worst of the 11 directions of incidence", table(["tau"] + head, matrix)),
+        ("Energy of conservative layers near g = 0.6", near_06),
+        ("A table with a truncated forward peak", v.truncated_table()),
         ("Sharp peaks", v.peaks()),
         ("Cost of the accurate mode (bundled example)", v.cost()),
     ]
