@@ -2,9 +2,11 @@
 both modes: the accuracy docs/validation.md reports, with a margin.
 
 Each mode runs once: a Lambert ground, alone and under an absorbing layer;
-thin isotropic and Rayleigh layers; semi-infinite isotropic layers; and
-conservative layers whose energy must balance. Only the azimuth mean is
-built where nothing else is measured, which keeps the runs short.
+thin isotropic and Rayleigh layers; semi-infinite isotropic layers;
+conservative layers whose energy must balance, back-peaked and thick ones
+among them; and a layer against exact adding of its own phase matrices.
+Only the azimuth mean is built where nothing else is measured, which keeps
+the runs short.
 """
 from __future__ import annotations
 
@@ -15,9 +17,9 @@ import pytest
 from conftest import BUILD, REPO
 
 sys.path.insert(0, str(REPO / "tools" / "validation"))
-from references import (HFunction, h_integral_form, isotropic, lambert_intensity, rayleigh,  # noqa: E402
-                        second_order_reflection, semi_infinite_plane_albedo, semi_infinite_reflection,
-                        semi_infinite_spherical_albedo, single_scattering_reflection)
+from references import (HFunction, exact_adding, h_integral_form, isotropic, lambert_intensity,  # noqa: E402
+                        product_weights, rayleigh, second_order_reflection, semi_infinite_plane_albedo,
+                        semi_infinite_reflection, semi_infinite_spherical_albedo, single_scattering_reflection)
 from runs import Case, run  # noqa: E402
 
 GROUND, ABSORBER = Case(0.0, ground=0.3), Case(0.5, w=0.0, phase="absorbing", ground=0.3)
@@ -26,12 +28,25 @@ DEEP = Case(1000.0, w=0.9, ncoefs=1)  # semi-infinite
 DEEP_100 = Case(100.0, w=0.99, ncoefs=1)  # semi-infinite too, doubled from the default start
 # Conservative layers (only term 1 counts) and the largest energy error
 # allowed per mode, flux at the sun's angle and worst direction of incidence.
+# Measured (worst direction): 2.8e-4 and 1.1e-7 at tau = 1; 5.8e-3 and 6e-9
+# at tau = 100 (the accurate mode lost 6e-6 with its phase matrices
+# renormalised to 1e-6 only); 8e-11 at tau = 1000 and 6e-9 for g = 0.6 at
+# tau = 1e5 in both modes (5.5e-7 and 7.3e-3 with the loose renormalisation);
+# HG g = -0.99, 6.2e-3 and 7e-9 (4.9e-2 and 4e-6 while its grid error was
+# delta-scaled away as a forward peak).
 CONSERVATIVE = {
-    Case(1.0, g=0.75, ncoefs=1): {"default": 1e-3, "accurate": 5e-6},
-    Case(100.0, g=0.5, ncoefs=1): {"default": 1.5e-2, "accurate": 2e-5},
-    Case(1000.0, ncoefs=1): {"default": 5e-6, "accurate": 5e-6},
+    Case(1.0, g=0.75, ncoefs=1): {"default": 1e-3, "accurate": 5e-7},
+    Case(100.0, g=0.5, ncoefs=1): {"default": 1.5e-2, "accurate": 1e-7},
+    Case(1000.0, ncoefs=1): {"default": 1e-8, "accurate": 1e-8},
+    Case(1e5, g=0.6, ncoefs=1): {"default": 5e-8, "accurate": 5e-8},
+    Case(1.0, g=-0.99, ncoefs=1): {"default": 1.5e-2, "accurate": 1e-7},
 }
-CASES = [GROUND, ABSORBER, *THIN.values(), DEEP, DEEP_100, *CONSERVATIVE]
+BACK_PEAKED = Case(1.0, g=-0.99, ncoefs=1)
+# A layer of several Fourier terms and the thin layer of the same phase
+# function whose single-scattering records give its phase matrices (both
+# renormalised alike: the layer is thinner than tau' = 16).
+ADDED, ADDED_THIN = Case(8.0, g=0.5, ncoefs=16), Case(0.1, g=0.5, ncoefs=16)
+CASES = [GROUND, ABSORBER, *THIN.values(), DEEP, DEEP_100, *CONSERVATIVE, ADDED, ADDED_THIN]
 MODES = ("default", "accurate")
 
 
@@ -98,8 +113,8 @@ def test_a_semi_infinite_isotropic_layer_follows_the_h_function(results):
     H, H11 = HFunction.continuous(DEEP.w), HFunction.discrete(DEEP.w)
     k = CASES.index(DEEP)
     s_11 = 4.0 * np.outer(mu, mu) * semi_infinite_reflection(H11, mu, mu)
-    # The problem on the 11 cosines is solved to 1.2e-9 (measured)...
-    assert np.max(np.abs(res.layer(k).S[0] - s_11)) < 1e-7 * np.max(s_11)
+    # The problem on the 11 cosines is solved to 1e-10 (measured)...
+    assert np.max(np.abs(res.layer(k).S[0] - s_11)) < 1e-8 * np.max(s_11)
     # ... and differs from the continuous one mainly at the grazing cosine.
     plane = float(res.ds.upward_flux.isel(case=k, level=0)) / mu0
     assert plane == pytest.approx(semi_infinite_plane_albedo(H, mu0)[0], abs=1e-6)
@@ -108,10 +123,10 @@ def test_a_semi_infinite_isotropic_layer_follows_the_h_function(results):
     assert worst(res.upward_intensity(k)[:, :1], reference[None, :1]) < 5e-4
     assert float(res.ds.band_spherical_albedo[k]) == pytest.approx(semi_infinite_spherical_albedo(H), abs=1e-6)
     # tau = 100 is doubled from the default start: measured 3.1e-4 from the
-    # 11-cosine solution, 8e-9 in the accurate mode.
+    # 11-cosine solution, 2.8e-10 in the accurate mode.
     k = CASES.index(DEEP_100)
     s_11 = 4.0 * np.outer(mu, mu) * semi_infinite_reflection(HFunction.discrete(DEEP_100.w), mu, mu)
-    allowed = {"default": 1e-3, "accurate": 1e-7}[mode]
+    allowed = {"default": 1e-3, "accurate": 5e-9}[mode]
     assert np.max(np.abs(res.layer(k).S[0] - s_11)) < allowed * np.max(s_11)
 
 
@@ -121,3 +136,26 @@ def test_a_conservative_layer_keeps_its_energy(results):
         k = CASES.index(case)
         assert abs(res.energy_error(k)) < allowed[mode], f"{case} in the {mode} mode"
         assert res.matrix_energy_error(k) < allowed[mode], f"{case} in the {mode} mode"
+
+
+def test_a_back_peaked_layer_is_not_delta_scaled(results):
+    # The 18 % of HG g = -0.99 that the 1-degree steps near 180 degrees miss
+    # is the grid's error, not a forward peak: the layer keeps its depth.
+    _, res = results
+    assert res.scatter_fraction(CASES.index(BACK_PEAKED)) == 0.0
+
+
+def test_every_term_matches_exact_adding_of_its_phase_matrices(results):
+    # Measured: 1.9e-3 in the default mode (its starts), 2.6e-7 in the
+    # accurate mode, whose matrices the reference doubles conserving energy
+    # to 1e-12.
+    mode, res = results
+    k, thin = CASES.index(ADDED), CASES.index(ADDED_THIN)
+    layer = res.layer(k)
+    assert layer.terms == ADDED.ncoefs
+    allowed = {"default": 5e-3, "accurate": 1e-6}[mode]
+    for m in range(layer.terms):
+        S, T = exact_adding(*res.phase_matrices(thin, m), ADDED.w, ADDED.tau, res.mu,
+                            product_weights(res.mu, res.weight, m))
+        for mine, exact in ((layer.S[m], S), (layer.T[m], T)):
+            assert np.max(np.abs(mine - exact)) < allowed * np.max(np.abs(exact)), f"term {m} in the {mode} mode"

@@ -200,3 +200,60 @@ def second_order_reflection(phase, w: float, tau: float, mu: float, mu0: float, 
             k = (_slab(a0 + a, tau) - _exp_difference(a0 + 1.0 / m, a0 + a, tau)) * mu0 / (m + mu0) / mu
         total += np.sum(wm * k * angular.mean(axis=1)) * 2.0 * np.pi
     return (w / (4.0 * np.pi)) ** 2 * f0 * total
+
+
+# --- exact adding of given phase matrices on the quadrature cosines -------
+# Matrices hold 4 mu_i mu_j times the reflection or diffuse transmission
+# function of one Fourier term (row i the exit cosine, column j the incident
+# one); two of them compose as A diag(q) B with the product weights q.
+
+def product_weights(mu: np.ndarray, weight: np.ndarray, term: int) -> np.ndarray:
+    """WT / (2 mu) for the azimuth mean (term 0); half that for the terms
+    after it, which carry the factor 2 of the cosine series."""
+    return weight / (2.0 * mu) * (1.0 if term == 0 else 0.5)
+
+
+def single_scattering_matrices(p_reflection, p_transmission, w: float, tau: float, mu: np.ndarray):
+    """Singly scattered reflection and diffuse transmission of a layer of
+    depth tau whose phase matrices (of one term) are given in the two
+    geometries: w P mu_i mu_j / (mu_i + mu_j) (1 - exp(-tau (1/mu_i + 1/mu_j)))
+    and w P mu_i mu_j / (mu_i - mu_j) (exp(-tau/mu_i) - exp(-tau/mu_j)),
+    w P tau exp(-tau/mu_i) on the diagonal."""
+    mi, mj = mu[:, None], mu[None, :]
+    reflection = w * p_reflection * mi * mj / (mi + mj) * -np.expm1(-tau * (1.0 / mi + 1.0 / mj))
+    diagonal = mi == mj
+    gap = np.where(diagonal, 1.0, mi - mj)
+    # exp(-tau/mu_i) - exp(-tau/mu_j), free of cancellation when the two are
+    # close and of overflow when they are far apart.
+    a = tau / mj - tau / mi
+    difference = np.where(a > 700.0, np.exp(-tau / mi) - np.exp(-tau / mj),
+                          np.exp(-tau / mj) * np.expm1(np.minimum(a, 700.0)))
+    transmission = np.where(diagonal, w * p_transmission * tau * np.exp(-tau / mi),
+                            w * p_transmission * mi * mj / gap * difference)
+    return reflection, transmission
+
+
+def _doubled(s, t, tau: float, mu, q):
+    """A homogeneous layer of depth tau (reflection s, diffuse transmission t,
+    the same from either side) on top of itself, its multiple reflections
+    summed by solving for the diffuse field between the two halves."""
+    e = np.exp(-tau / mu)  # direct transmission of one half
+    wq = np.diag(q)
+    k = s @ wq @ s
+    down = np.linalg.solve(np.eye(len(mu)) - k @ wq, t + k * e[None, :])
+    up = s @ wq @ down + s * e[None, :]
+    return s + t @ wq @ up + e[:, None] * up, t @ wq @ down + t * e[None, :] + e[:, None] * down
+
+
+def exact_adding(p_reflection, p_transmission, w: float, tau: float, mu, q, doublings: int = 50):
+    """Reflection and diffuse transmission of one term of a homogeneous layer
+    of depth tau: single scattering at tau 2^-doublings, doubled with the
+    multiple reflections solved for exactly. The start leaves out the second
+    order, so a conservative layer loses about tau 2^-doublings of its energy
+    (7e-12 at tau = 32); the direct transmission of each step is evaluated
+    afresh, since squaring it would double its rounding error each time."""
+    thin = np.ldexp(tau, -doublings)
+    s, t = single_scattering_matrices(p_reflection, p_transmission, w, thin, mu)
+    for n in range(doublings):
+        s, t = _doubled(s, t, np.ldexp(thin, n), mu, q)
+    return s, t

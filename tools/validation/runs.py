@@ -24,7 +24,7 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "python"))
 import skyrt  # noqa: E402
 
-from references import henyey_greenstein  # noqa: E402
+from references import henyey_greenstein, single_scattering_matrices  # noqa: E402
 
 SUN_ZENITH_ANGLE = 60.0
 TABLE_FILE = "truncated.tab"
@@ -130,6 +130,18 @@ class Results:
         flux = (self.weight[:, None] * (block.S[0] + block.T[0])).sum(axis=0) / (2.0 * self.mu)
         flux += np.exp(-block.optical_depth / self.mu)
         return float(np.max(np.abs(flux - 1.0)))
+
+    def phase_matrices(self, k: int, term: int) -> tuple[np.ndarray, np.ndarray]:
+        """The phase matrices of term `term` (from 0) that case k's layer was
+        doubled with, renormalisation included, in the reflection and the
+        transmission geometry: its single-scattering records divided by
+        those of a phase function of 1. The layer must be thin enough for its
+        transmission along the grazing cosine to stay a normal number."""
+        block = self.layer(k)
+        ones = np.ones((len(self.mu), len(self.mu)))
+        unit_reflection, unit_transmission = single_scattering_matrices(
+            ones, ones, block.albedo, block.optical_depth, self.mu)
+        return block.SS[term] / unit_reflection, block.TS[term] / unit_transmission
 
     def plane_albedos(self, k: int) -> np.ndarray:
         """Reflected flux over incident flux of the layer for the sun at each

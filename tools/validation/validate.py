@@ -19,8 +19,8 @@ from pathlib import Path
 
 import numpy as np
 
-from references import (HFunction, henyey_greenstein, isotropic, lambert_intensity, rayleigh,
-                        second_order_reflection, semi_infinite_plane_albedo, semi_infinite_reflection,
+from references import (HFunction, exact_adding, henyey_greenstein, isotropic, lambert_intensity, product_weights,
+                        rayleigh, second_order_reflection, semi_infinite_plane_albedo, semi_infinite_reflection,
                         semi_infinite_spherical_albedo, single_scattering_reflection)
 from runs import REPO, Case, henyey_greenstein_table, run
 
@@ -135,7 +135,7 @@ class Validation:
         cases = [Case(1000.0, w=w, ncoefs=1), Case(0.0, ground=r)]
         H = HFunction.continuous(w)
         rows = []
-        for sun in (0.0, 30.0, 45.0, 60.0, 75.0, 85.0, 89.0, 89.5, 89.9):
+        for sun in (0.0, 30.0, 45.0, 60.0, 75.0, 85.0, 89.0, 89.2, 89.37):
             res = run(self.build, self.work / f"sun-{sun:g}", cases, sun=sun)
             mu0 = res.mu0
             plane = float(res.ds.upward_flux.isel(case=0, level=0)) / mu0
@@ -146,14 +146,14 @@ class Validation:
         return table(["solar zenith angle", f"w = {w}: plane albedo", "intensity, mu >= 0.056",
                       f"Lambert ground {r}: intensity"], rows)
 
-    def energy(self, gs=(0.0, 0.5, 0.75, 0.85)) -> tuple[list[list[str]], list[list[str]], list[str]]:
+    def energy(self, gs=(0.0, 0.5, 0.75, 0.85), depths=(0.1, 1.0, 8.0, 32.0, 100.0, 1000.0, 1e4, 1e5)
+               ) -> tuple[list[list[str]], list[list[str]], list[str]]:
         """Conservative layers over a black ground: the flux out (reflected,
         and transmitted directly and diffusely) against the flux in, at 60
         degrees, and the same for term 1 at every direction of incidence.
         The rows of both tables, and the heads of their columns."""
-        depths = (0.1, 1.0, 8.0, 32.0, 100.0, 1000.0, 1e4, 1e5)
         cases = [Case(t, g=g, ncoefs=1) for t in depths for g in gs]
-        results = self.runs(f"energy-{len(gs)}", cases)
+        results = self.runs("energy-" + "_".join(f"{g:g}" for g in gs), cases)
         flux, matrix = [], []
         for i, t in enumerate(depths):
             row_f, row_m = [f"{t:g}"], [f"{t:g}"]
@@ -192,6 +192,43 @@ class Validation:
         return table(["HG g", "F taken as a forward peak", "renormalisation factors",
                       "energy, term 1: default", "accurate"], rows)
 
+    def exact_adding(self) -> str:
+        """Conservative Henyey-Greenstein layers, every Fourier term, against
+        exact adding of the phase matrices they were doubled with. Those are
+        read from a thin layer of the same phase function (tau = 0.1): from
+        the accurate run for the accurate mode and for layers of tau >= 16,
+        which both renormalise to 1e-12, from the default run otherwise
+        (renormalised to 1e-6). Compared: each term's reflection and
+        transmission, relative to its largest element, and the reflection
+        summed over the terms, sum_m S_m cos(m phi), at the azimuths 0 to
+        180 degrees in steps of 5, where it exceeds 1 % of its largest value."""
+        gs, depths = (0.0, 0.5, 0.75, -0.9), (0.1, 1.0, 8.0, 32.0)
+        cases = [Case(t, g=g, ncoefs=1 if g == 0 else 256) for g in gs for t in depths]
+        results = self.runs("exact-adding", cases)
+        azimuths = np.radians(np.arange(0.0, 181.0, 5.0))
+        rows = []
+        for k, c in enumerate(cases):
+            thin = cases.index(Case(depths[0], g=c.g, ncoefs=c.ncoefs))
+            matrices, intensities = [], []
+            for mode, res in results.items():
+                source = results["accurate" if c.tau >= 16.0 else mode]
+                layer, got, want, worst_term = res.layer(k), [], [], 0.0
+                for m in range(layer.terms):
+                    S, T = exact_adding(*source.phase_matrices(thin, m), c.w, c.tau, res.mu,
+                                        product_weights(res.mu, res.weight, m))
+                    for mine, exact in ((layer.S[m], S), (layer.T[m], T)):
+                        worst_term = max(worst_term, np.max(np.abs(mine - exact)) / np.max(np.abs(exact)))
+                    got.append(layer.S[m])
+                    want.append(S)
+                series = np.cos(np.outer(azimuths, np.arange(layer.terms)))
+                got, want = np.tensordot(series, got, axes=1), np.tensordot(series, want, axes=1)
+                large = np.abs(want) > 0.01 * np.max(np.abs(want))
+                matrices.append(e(worst_term))
+                intensities.append(e(worst(got[large], want[large])))
+            rows.append([f"{c.g}", f"{c.tau:g}"] + matrices + intensities)
+        return table(["HG g", "tau", "every term's matrices: default", "accurate",
+                      "reflection, terms summed: default", "accurate"], rows)
+
     def cost(self, repeats: int = 5) -> str:
         """layerbuild's user CPU time on the bundled example, best of `repeats`."""
         folder = self.work / "cost"
@@ -218,9 +255,7 @@ def main(argv: list[str]) -> None:
     v = Validation(build, work)
     own, true = v.semi_infinite()
     flux, matrix, head = v.energy()
-    flux_06, matrix_06, _ = v.energy(gs=(0.6,))
-    near_06 = table(["tau", "g = 0.6, flux at 60 deg: default", "accurate", "term 1, worst incidence: default",
-                     "accurate"], [f + m[1:] for f, m in zip(flux_06, matrix_06)])
+    _, matrix_thick, head_thick = v.energy(gs=(-0.99, -0.9, 0.6, 0.9, 0.95), depths=(100.0, 998.0, 1000.0, 1e5, 1e6))
     sections = [
         ("Lambert ground", v.lambert()),
         ("Thin layers against first and second order of scattering", v.thin()),
@@ -229,9 +264,11 @@ def main(argv: list[str]) -> None:
         ("The sun between the quadrature cosines", v.sun_angles()),
         ("Energy of conservative layers: flux at 60 degrees", table(["tau"] + head, flux)),
         ("Energy of conservative layers: term 1, worst of the 11 directions of incidence", table(["tau"] + head, matrix)),
-        ("Energy of conservative layers near g = 0.6", near_06),
+        ("Energy of deep conservative layers from g = -0.99 to 0.95: term 1, worst direction of incidence",
+         table(["tau"] + head_thick, matrix_thick)),
         ("A table with a truncated forward peak", v.truncated_table()),
         ("Sharp peaks", v.peaks()),
+        ("Against exact adding of the same phase matrices", v.exact_adding()),
         ("Cost of the accurate mode (bundled example)", v.cost()),
     ]
     for title, text in sections:
