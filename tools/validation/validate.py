@@ -74,8 +74,10 @@ class Validation:
     def thin(self) -> str:
         """Layers of tau 0.001 (and 1e-4) over a black ground against their
         first two orders of scattering. At tau 0.001 the third order, which
-        the reference leaves out, is below 1e-4 of the intensity (8e-4 for
-        g = -0.9), as the programs' own results at w = 0.25, 0.5 and 1 show."""
+        the reference leaves out, is below 5e-5 of the intensity for
+        |g| <= 0.75 (1.2e-4 for g = +-0.9), as a fit in w of the programs' own
+        results at w = 0.25, 0.5 and 1 shows. The second order needs its 256
+        azimuths: 64 leave 7e-3 of it out for g = +-0.9."""
         cases = ([Case(1e-3), Case(1e-3, w=0.5), Case(1e-4), Case(1e-3, phase="rayleigh"),
                   Case(1e-4, phase="rayleigh")] + [Case(1e-3, g=g) for g in (0.5, 0.75, 0.9, -0.5, -0.75, -0.9)])
         results = self.runs("thin", cases)
@@ -86,7 +88,8 @@ class Validation:
         for k, c in enumerate(cases):
             phase = rayleigh if c.phase == "rayleigh" else henyey_greenstein(c.g) if c.g else isotropic
             first = single_scattering_reflection(phase, c.w, c.tau, mu[None, :], any_run.mu0, phi[:, None])
-            second, second_11 = (np.array([[second_order_reflection(phase, c.w, c.tau, m, any_run.mu0, p, n_mu=n)
+            second, second_11 = (np.array([[second_order_reflection(phase, c.w, c.tau, m, any_run.mu0, p, n_mu=n,
+                                                                    n_phi=256)
                                             for m in mu] for p in phi]) for n in (256, len(mu)))
             name = "Rayleigh" if c.phase == "rayleigh" else f"HG g = {c.g}" if c.g else "isotropic"
             row = [name, f"{c.tau:g}", f"{c.w}", e(np.max(second / first))]
@@ -156,7 +159,8 @@ class Validation:
         results = self.runs("energy-" + "_".join(f"{g:g}" for g in gs), cases)
         flux, matrix = [], []
         for i, t in enumerate(depths):
-            row_f, row_m = [f"{t:g}"], [f"{t:g}"]
+            label = f"{t:g}".replace("e+0", "e")  # 1e6, not 1e+06
+            row_f, row_m = [label], [label]
             for j in range(len(gs)):
                 k = i * len(gs) + j
                 for res in results.values():
@@ -180,7 +184,7 @@ class Validation:
                       "white ground: reflected / in - 1"], rows)
 
     def peaks(self) -> str:
-        gs = (0.75, 0.85, 0.9, 0.95, 0.99, -0.75, -0.85, -0.9, -0.95, -0.99)
+        gs = (0.75, 0.85, 0.9, 0.95, 0.99, 0.995, -0.75, -0.85, -0.9, -0.95, -0.99, -0.995)
         cases = [Case(1.0, g=g) for g in gs]
         results = self.runs("peaks", cases)
         factors = results["default"].renormalisation()
@@ -192,7 +196,7 @@ class Validation:
         return table(["HG g", "F taken as a forward peak", "renormalisation factors",
                       "energy, term 1: default", "accurate"], rows)
 
-    def exact_adding(self) -> str:
+    def against_exact_adding(self) -> str:
         """Conservative Henyey-Greenstein layers, every Fourier term, against
         exact adding of the phase matrices they were doubled with. Those are
         read from a thin layer of the same phase function (tau = 0.1): from
@@ -268,7 +272,7 @@ def main(argv: list[str]) -> None:
          table(["tau"] + head_thick, matrix_thick)),
         ("A table with a truncated forward peak", v.truncated_table()),
         ("Sharp peaks", v.peaks()),
-        ("Against exact adding of the same phase matrices", v.exact_adding()),
+        ("Against exact adding of the same phase matrices", v.against_exact_adding()),
         ("Cost of the accurate mode (bundled example)", v.cost()),
     ]
     for title, text in sections:
