@@ -17,7 +17,8 @@ inline constexpr double RENORM_TOLERANCE = 1e-6;
 // The tolerance for thick layers and the accurate mode. Near the conservative
 // limit doubling amplifies a normalisation error: one of 4e-7 (what HG
 // g = 0.6 has before any update) makes a conservative layer of tau = 100
-// gain 3.5e-5 of the incident energy, one of tau = 1e5 4.7 %. The iteration
+// gain 3.5e-5 of the incident energy, and with the rounding of the starting
+// layer one of tau = 1e5 gained 0.5 %. The iteration
 // reaches 1e-12 in 10 to 70 updates, well above its rounding level of 1e-15.
 inline constexpr double RENORM_TOLERANCE_TIGHT = 1e-12;
 
