@@ -66,6 +66,12 @@ void write_intensity_tables(text::Sink& out, const Quadrature& q, const SolarGeo
 
 }  // namespace
 
+void enter_band(BandSums& band, double WAVLMIN, double WAVLMAX) {
+    band.SAMEBAND = band.WLPREV == WAVLMIN;
+    band.WLPREV = WAVLMIN;
+    band.WLMAXPREV = WAVLMAX;
+}
+
 void write_band_report(text::Sink& alb, text::Sink& out, const Quadrature& q, const SolarGeometry& sun,
                        const FixedTables& tab, const CaseData& cs, const BandSums& band, LineValues& values) {
     write_albedos(alb, out, band);

@@ -12,6 +12,10 @@ namespace rt::sky {
 // Reused list of the values of one report line.
 using LineValues = std::vector<text::Value>;
 
+// A case of the band from WAVLMIN to WAVLMAX is being added: SAMEBAND says
+// whether it continues the open band, and the band takes its limits.
+void enter_band(BandSums& band, double WAVLMIN, double WAVLMAX);
+
 void write_band_report(text::Sink& alb, text::Sink& out, const Quadrature& q, const SolarGeometry& sun,
                        const FixedTables& tab, const CaseData& cs, const BandSums& band, LineValues& values);
 

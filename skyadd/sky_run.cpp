@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "shared/split_run.hpp"
 #include "shared/stop.hpp"
 #include "skyadd/fluxes.hpp"
 #include "skyadd/startup.hpp"
@@ -46,6 +47,7 @@ void remove_old_marker() {
 
 int SkyRun::run() {
     start_up();
+    if (case_part) part_recorder.start(intensi_out);
     for (;;) {
         for (int I = 1; I <= MAX_LEVELS; ++I) {
             results.UPCASE(I).fill(0.0);
@@ -53,19 +55,24 @@ int SkyRun::run() {
         }
         int IEND = 0;
         LOADER(database, loader, cs, IEND);
-        // A case of another band, or the end of the database (WAVLMIN = 0),
-        // closes the open band.
-        if (band.WLPREV != -99.0 && band.WLPREV != cs.WAVLMIN) {
-            write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
-            reset_band(band);
-        }
+        close_band_before(cs.WAVLMIN);
         if (IEND == -1) break;
         require_solar_angles();
         begin_case();
         add_case();
+        if (case_part) part_recorder.take(intensi_out, cs, loader, band);
     }
     finish();
     return 0;
+}
+
+// A case of another band, or the end of the cases (WAVLMIN = 0), closes the
+// open band.
+void SkyRun::close_band_before(double WAVLMIN) {
+    if (band.WLPREV != -99.0 && band.WLPREV != WAVLMIN) {
+        write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
+        reset_band(band);
+    }
 }
 
 void SkyRun::close_files() {
@@ -74,10 +81,19 @@ void SkyRun::close_files() {
 }
 
 void SkyRun::start_up() {
+    read_geometry();
+    open_database(database, DATABASE_FILE);
+    start_reports();
+}
+
+void SkyRun::read_geometry() {
     line_values.reserve(2 + NMU);  // the longest report line: an azimuth row
     remove_old_marker();
     read_solar_angles(GEOMETRY_FILE, sun);
-    open_database(database, DATABASE_FILE);
+}
+
+// The head of INTENSI.OUT and of INTENSI.ALB.
+void SkyRun::start_reports() {
     open_report(intensi_out, REPORT_FILE);
     write_date_line(intensi_out);
     copy_text_file(intensi_out, CASE_FILE);
@@ -107,13 +123,11 @@ void SkyRun::require_solar_angles() const {
 
 void SkyRun::begin_case() {
     text::write(intensi_out, "(' BEGINNING WAVELENGTH INTERVAL ', F10.7, ' TO ', F10.7)", {cs.WAVLMIN, cs.WAVLMAX});
-    band.SAMEBAND = band.WLPREV == cs.WAVLMIN;
     text::write(intensi_out,
                 "(' WAVELENGTH = ', F11.7, ' MICRONS', ' GROUND REFLECTIVITY = ', F9.6, /, ' NUMBER OF LAYERS = ', "
                 "I5, /, ' SOLAR ZENITH ANGLE = ', F8.4, /, ' EARTH SOLAR FLUX = ', F11.5, '     (WATTS/SQ METER)')",
                 {(cs.WAVLMIN + cs.WAVLMAX) * 0.5, cs.GR, cs.NLAY, sun.THETA0(1), cs.F0});
-    band.WLPREV = cs.WAVLMIN;
-    band.WLMAXPREV = cs.WAVLMAX;
+    enter_band(band, cs.WAVLMIN, cs.WAVLMAX);
 
     for (int m = 1; m <= cs.MMAX; ++m)
         for (int J = 1; J <= NAZ; ++J) cs.COSPHI(J, m) = cs.F0 * std::cos((m - 1) * tables.AZR(J));
@@ -158,6 +172,7 @@ void SkyRun::run_term(int M) {
 
 void SkyRun::finish() {
     close_files();
+    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART);
     std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
     if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");
 }

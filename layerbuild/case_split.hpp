@@ -1,0 +1,31 @@
+#pragma once
+// layerbuild --split DIR: the run of the case file cut into its cases, one
+// folder each (layout in shared/split_run.hpp), so that the cases can run
+// side by side and be merged into the serial run's reports.
+//
+// A case of the serial run is the start values changed by every group up to
+// its own, with ABSCOEF back to 0 after each case. Each case folder's
+// namlist.int is that state written out in full as one group, so that the
+// case run alone starts from exactly the variables the serial run had.
+#include <filesystem>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "layerbuild/case_variables.hpp"
+#include "shared/text_layout.hpp"
+
+namespace rt::layerbuild {
+
+// The variables of every case of the case file, in the run's order. A fault
+// of the file is an InputError; nothing has been written then.
+std::vector<CaseVariables> resolved_cases(std::istream& in, const std::string& file_name);
+
+// Splits the run in `run_dir` into case folders under `dir` and reports the
+// count on the console. A case folder that already holds exactly the inputs
+// of its case is left as it is, with its results; any other is written
+// anew, and numbered folders that no case uses any more are removed.
+// Returns the number of cases.
+int split_run(const std::filesystem::path& run_dir, const std::filesystem::path& dir, text::Sink& console);
+
+}  // namespace rt::layerbuild
