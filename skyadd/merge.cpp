@@ -35,8 +35,9 @@ std::vector<std::string> case_folders() {
 
 std::string part_path(const std::string& folder) { return folder + "/" + split::CASE_PART; }
 
-// Every case must have run to its end before the reports are touched.
-void require_parts(const std::vector<std::string>& folders) {
+// Every case must have run to its end, and every part must read, before the
+// reports are touched.
+void require_parts(const std::vector<std::string>& folders, CasePart& part) {
     std::string missing;
     int n = 0;
     for (const std::string& folder : folders)
@@ -48,6 +49,7 @@ void require_parts(const std::vector<std::string>& folders) {
                          (n == 1 ? "case " : "cases ") + missing + (n == 1 ? " has" : " have") +
                              " no results (" + split::CASE_PART +
                              "): run or rerun them before the merge (skyrt-sweep status lists why)");
+    for (const std::string& folder : folders) read_case_part(part_path(folder), part);
 }
 
 // The case's lines of INTENSI.OUT, each with the CR LF the report sink adds.
@@ -98,10 +100,10 @@ void add_to_band(const CasePart& part, BandSums& band) {
 int SkyRun::merge(const std::string& dir) {
     enter_folder(dir);
     const std::vector<std::string> folders = case_folders();
-    require_parts(folders);
+    auto part = std::make_unique<CasePart>();  // large: one at a time
+    require_parts(folders, *part);
     read_geometry();
     start_reports();
-    auto part = std::make_unique<CasePart>();  // large: one at a time
     for (const std::string& folder : folders) {
         read_case_part(part_path(folder), *part);
         close_band_before(part->WAVLMIN);

@@ -61,8 +61,12 @@ std::vector<std::string> ScratchDir::lines(const std::string& name) const {
     return out;
 }
 
-ScratchDir::Result ScratchDir::run(const std::string& program) const {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + program + "' </dev/null 2>&1";
+ScratchDir::Result ScratchDir::run(const std::string& program) const { return run(program, {}); }
+
+ScratchDir::Result ScratchDir::run(const std::string& program, const std::vector<std::string>& args) const {
+    std::string cmd = "cd '" + dir_.string() + "' && '" + program + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " </dev/null 2>&1";
     Result r{-1, {}};
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run " + program);

@@ -31,6 +31,8 @@ public:
     };
     // Runs a program inside the folder with standard input from /dev/null.
     Result run(const std::string& program) const;
+    // The same with arguments, each passed as it stands.
+    Result run(const std::string& program, const std::vector<std::string>& args) const;
 
 private:
     std::filesystem::path dir_;

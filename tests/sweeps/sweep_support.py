@@ -1,0 +1,65 @@
+"""Shared pieces of the sweep tests: the serial run of a folder, the sweep
+tool run against the built programs, and the comparison of their reports."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+TOOL = ROOT / "tools" / "skyrt-sweep"
+BIN = Path(os.environ.get("SKYRT_BIN", ROOT / "build")).resolve()
+
+# Runs with several bands, carry-over between groups, Lambert and Hapke
+# grounds, a tabulated phase function, a size-distribution file and
+# aggregates; and the bundled example.
+FIXTURES = {
+    "titan_lambert": ROOT / "examples" / "titan_lambert",
+    "bands": ROOT / "tests" / "fixtures" / "sweeps" / "bands",
+    "particles": ROOT / "tests" / "fixtures" / "sweeps" / "particles",
+}
+
+
+def copy_run(source, target):
+    shutil.copytree(source, target)
+    return Path(target)
+
+
+def serial_run(folder):
+    """layerbuild, then skyadd, in the folder, as a user runs them."""
+    for program in ("layerbuild", "skyadd"):
+        proc = subprocess.run([str(BIN / program)], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+        if proc.returncode != 0:
+            raise AssertionError(f"serial {program} in {folder} ended with {proc.returncode}: "
+                                 f"{proc.stdout.decode()[-500:]}{proc.stderr.decode()}")
+    return Path(folder)
+
+
+def sweep(*args, env=None):
+    """The sweep tool against the built programs; stdout and stderr together."""
+    proc = subprocess.run([str(TOOL), *args, "--bin", str(BIN)], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, env=env)
+    return proc.returncode, proc.stdout + proc.stderr
+
+
+def status(folder):
+    proc = subprocess.run([str(TOOL), "status", str(folder)], capture_output=True, text=True)
+    return proc.returncode, proc.stdout + proc.stderr
+
+
+def after_date_line(path):
+    """A report without its first line, the date and time of the run."""
+    data = Path(path).read_bytes()
+    return data[data.index(b"\n") + 1:]
+
+
+def assert_merged_equals_serial(test, merged, serial):
+    test.assertEqual((Path(merged) / "INTENSI.ALB").read_bytes(), (Path(serial) / "INTENSI.ALB").read_bytes())
+    expected = after_date_line(Path(serial) / "INTENSI.OUT")
+    test.assertGreater(len(expected), 10000)
+    if after_date_line(Path(merged) / "INTENSI.OUT") != expected:
+        got = after_date_line(Path(merged) / "INTENSI.OUT").split(b"\r\n")
+        want = expected.split(b"\r\n")
+        first = next((k for k, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+        test.fail(f"merged INTENSI.OUT differs from the serial one at line {first + 2}")
