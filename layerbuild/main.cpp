@@ -1,6 +1,5 @@
 // layerbuild: builds the reflection and transmission matrices of every layer
 // of the cases in namlist.int and writes them to the layer database.
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,17 +11,19 @@
 namespace {
 
 // --split DIR: the run's cases into folders under DIR instead of a run.
-// Returns false, with the reason on standard error, when DIR is missing.
+// Returns false, with the reason on standard error, for an argument it does
+// not know or a --split without its folder.
 bool take_split_option(int argc, char** argv, std::string& split_dir) {
-    for (int k = 1; k < argc; ++k)
-        if (std::strcmp(argv[k], "--split") == 0) {
-            if (k + 1 >= argc || argv[k + 1][0] == '\0') {
-                std::cerr << "layerbuild: --split needs the folder to split the run into\n"
-                             "usage: layerbuild [--split DIR]\n";
-                return false;
-            }
-            split_dir = argv[k + 1];
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg == "--split" && k + 1 < argc && argv[k + 1][0] != '\0') {
+            split_dir = argv[++k];
+            continue;
         }
+        std::cerr << "layerbuild: " << (arg == "--split" ? "--split needs a folder" : "unknown option " + arg)
+                  << "\nusage: layerbuild [--split DIR]\n";
+        return false;
+    }
     return true;
 }
 

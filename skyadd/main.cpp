@@ -1,7 +1,6 @@
 // skyadd: adds the layers of the layer database TAPE10I.DAT into
 // intensities, fluxes and albedos at every level, reported per wavelength
 // band in INTENSI.OUT and INTENSI.ALB; model_done marks a normal end.
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,12 +15,13 @@ namespace {
 // with the reason on standard error, for an option it does not know.
 bool take_split_options(int argc, char** argv, rt::sky::SkyRun& run, std::string& merge_dir) {
     for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--case-part") == 0) {
+        const std::string arg = argv[k];
+        if (arg == "--case-part") {
             run.case_part = true;
-        } else if (std::strcmp(argv[k], "--merge") == 0 && k + 1 < argc) {
+        } else if (arg == "--merge" && k + 1 < argc && argv[k + 1][0] != '\0') {
             merge_dir = argv[++k];
         } else {
-            std::cerr << "skyadd: unknown option " << argv[k]
+            std::cerr << "skyadd: " << (arg == "--merge" ? "--merge needs a folder" : "unknown option " + arg)
                       << "\nusage: skyadd [--case-part | --merge DIR]\n";
             return false;
         }

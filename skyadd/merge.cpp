@@ -23,7 +23,11 @@ void enter_folder(const std::string& dir) {
     if (ec) throw InputError(dir, 0, "the folder of the split run cannot be entered: " + ec.message());
 }
 
-std::vector<std::string> case_folders() {
+std::vector<std::string> case_folders(const std::string& dir) {
+    if (!std::filesystem::exists(split::CASE_LIST))
+        throw InputError(dir, 0,
+                         std::string("is not a split run: it has no list '") + split::CASE_LIST +
+                             "' of its cases (layerbuild --split DIR writes one)");
     text::LineReader in(split::CASE_LIST);
     std::vector<std::string> names;
     std::string line;
@@ -99,7 +103,7 @@ void add_to_band(const CasePart& part, BandSums& band) {
 
 int SkyRun::merge(const std::string& dir) {
     enter_folder(dir);
-    const std::vector<std::string> folders = case_folders();
+    const std::vector<std::string> folders = case_folders(dir);
     auto part = std::make_unique<CasePart>();  // large: one at a time
     require_parts(folders, *part);
     read_geometry();

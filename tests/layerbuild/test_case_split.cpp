@@ -149,3 +149,32 @@ TEST_F(Split, NeedsAFolderOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options of split runs, until the command-line parser takes them over:
+// a usage error has status 2 and writes nothing.
+TEST(SplitOptions, UsageErrorsWriteNothing) {
+    struct Usage {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Usage usages[] = {
+        {SKYRT_LAYERBUILD, {"--split"}, "--split needs a folder"},
+        {SKYRT_LAYERBUILD, {"--splat", "x"}, "unknown option --splat"},
+        {SKYRT_SKYADD, {"--merge"}, "--merge needs a folder"},
+        {SKYRT_SKYADD, {"--case-part", "--merge", "x"}, "exclude each other"},
+        {SKYRT_SKYADD, {"--case"}, "unknown option --case"},
+    };
+    for (const Usage& u : usages) {
+        ScratchDir dir;
+        dir.write("namlist.int", "&PFUNCS TAUHG=0.1 SPABND(2)=-1 /\n");
+        const auto r = dir.run(u.program, u.args);
+        EXPECT_EQ(r.status, 2) << u.message;
+        EXPECT_NE(r.console.find(u.message), std::string::npos) << r.console;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << u.message;
+    }
+}
+
+}  // namespace

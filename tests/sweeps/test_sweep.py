@@ -112,6 +112,18 @@ class States(Scratch):
         for case in (split / "cases").read_text().split():
             self.assertTrue((split / case / "TAPE10I.DAT").is_file(), "--keep keeps each case's database")
 
+        code, out = sweep("run", str(split), "--layerbuild-arg=--other")
+        self.assertEqual(code, 1)
+        self.assertIn("ran with the options", out, "cases run with other options are not merged with these")
+
+    def test_program_options_reach_every_case(self):
+        split = self.tmp / "split"
+        code, out = sweep("run", str(split), "--from", str(FIXTURES["bands"]), "--layerbuild-arg=--splat")
+        self.assertEqual(code, 1)
+        code, listing = status(split)
+        self.assertIn("0 done, 6 failed", listing)
+        self.assertIn("failed:  0006: layerbuild ended with status 2: layerbuild: unknown option --splat", listing)
+
     def test_a_folder_that_is_no_split_run(self):
         code, out = status(self.tmp)
         self.assertEqual(code, 1)
