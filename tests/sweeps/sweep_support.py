@@ -11,11 +11,11 @@ ROOT = HERE.parent.parent
 TOOL = ROOT / "tools" / "skyrt-sweep"
 BIN = Path(os.environ.get("SKYRT_BIN", ROOT / "build")).resolve()
 
-# Runs with several bands, carry-over between groups, Lambert and Hapke
-# grounds, a tabulated phase function, a size-distribution file and
-# aggregates; and the bundled example.
+# Every bundled example, and runs with several bands, carry-over between
+# groups, Lambert and Hapke grounds, a tabulated phase function, a
+# size-distribution file and aggregates.
 FIXTURES = {
-    "titan_lambert": ROOT / "examples" / "titan_lambert",
+    **{d.name: d for d in sorted((ROOT / "examples").iterdir()) if (d / "namlist.int").is_file()},
     "bands": ROOT / "tests" / "fixtures" / "sweeps" / "bands",
     "particles": ROOT / "tests" / "fixtures" / "sweeps" / "particles",
 }

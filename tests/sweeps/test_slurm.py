@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from sweep_support import FIXTURES, ROOT, assert_merged_equals_serial, copy_run, serial_run, status, sweep
@@ -119,14 +120,16 @@ class SlurmBackend(unittest.TestCase):
                      "--time=10", "--mem=500", env=self.cluster.env)
 
     def test_merged_run_equals_the_serial_run(self):
-        for name, source in FIXTURES.items():
+        serial = {name: serial_run(copy_run(source, self.tmp / name / "serial")) for name, source in FIXTURES.items()}
+        # Every run's jobs in the queue at once, as users submit them.
+        with ThreadPoolExecutor(max_workers=len(serial)) as pool:
+            ended = dict(zip(serial, pool.map(lambda n: self.submit(self.tmp / n / "split", serial[n]), serial)))
+        for name, (code, out) in ended.items():
             with self.subTest(run=name):
-                serial = serial_run(copy_run(source, self.tmp / name / "serial"))
                 split = self.tmp / name / "split"
-                code, out = self.submit(split, serial)
                 self.assertEqual(code, 0, out + self.cluster.logs())
                 self.assertIn("submitted the", out)
-                assert_merged_equals_serial(self, split, serial)
+                assert_merged_equals_serial(self, split, serial[name])
                 self.assertTrue((split / "slurm" / "merge.log").is_file())
 
     def test_a_failing_case_fails_the_merge_job(self):
