@@ -21,13 +21,18 @@ done >> "$work/run/namlist.int"
 
 seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
 
-one=$(cd "$work/one" && seconds sh -c "'$build/layerbuild' && '$build/skyadd'")
-serial=$(cd "$work/run" && seconds sh -c "'$build/layerbuild' && '$build/skyadd'")
+pair="'$build/layerbuild' && '$build/skyadd'"
+one=$(cd "$work/one" && seconds sh -c "$pair")
+serial=$(cd "$work/run" && seconds sh -c "$pair")
 sweep=$(seconds "$here/tools/skyrt-sweep" run "$work/split" --from "$work/run" --jobs "$jobs" --bin "$build")
 cmp -s "$work/run/INTENSI.ALB" "$work/split/INTENSI.ALB" || { echo "the merged INTENSI.ALB differs" >&2; exit 1; }
+# The same cases as plain processes, the same number at a time, without the
+# sweep's split and merge: what the machine itself gives.
+plain=$(cd "$work/split" && seconds sh -c "ls -d [0-9]* | xargs -P $jobs -I{} sh -c 'cd {} && $pair'")
 
-awk -v n="$cases" -v j="$jobs" -v one="$one" -v serial="$serial" -v sweep="$sweep" 'BEGIN {
-  printf "one case:                     %6.2f s\n", one
-  printf "%d cases, serial run:         %6.2f s (%.1f cases)\n", n, serial, serial / one
-  printf "%d cases, sweep --jobs %d:    %6.2f s (%.1f cases; the bound n/cores + 2 is %.1f)\n", n, j, sweep, sweep / one, n / j + 2
+awk -v n="$cases" -v j="$jobs" -v one="$one" -v serial="$serial" -v sweep="$sweep" -v plain="$plain" 'BEGIN {
+  printf "one case:                          %6.2f s\n", one
+  printf "%d cases, serial run:              %6.2f s (%.1f case times)\n", n, serial, serial / one
+  printf "%d cases, sweep --jobs %d:         %6.2f s (%.1f case times; n / cores + 2 = %.1f)\n", n, j, sweep, sweep / one, n / j + 2
+  printf "%d cases, plain processes, %d at once: %6.2f s (%.1f case times)\n", n, j, plain, plain / one
 }'
