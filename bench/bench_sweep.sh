@@ -29,6 +29,7 @@ cmp -s "$work/run/INTENSI.ALB" "$work/split/INTENSI.ALB" || { echo "the merged I
 # The same cases as plain processes, the same number at a time, without the
 # sweep's split and merge: what the machine itself gives.
 plain=$(cd "$work/split" && seconds sh -c "ls -d [0-9]* | xargs -P $jobs -I{} sh -c 'cd {} && $pair'")
+rm -f "$work"/run/TAPE10I.DAT "$work"/split/*/TAPE10I.DAT  # 24 MB a case
 
 awk -v n="$cases" -v j="$jobs" -v one="$one" -v serial="$serial" -v sweep="$sweep" -v plain="$plain" 'BEGIN {
   printf "one case:                          %6.2f s\n", one
