@@ -2,9 +2,11 @@
 tool run against the built programs (SKYRT_BUILD_DIR, default build/ of the
 tree), and the comparison of their reports and results files."""
 
+import atexit
 import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 import netCDF4
@@ -41,6 +43,20 @@ def serial_run(folder):
             raise AssertionError(f"serial {program} in {folder} ended with {proc.returncode}: "
                                  f"{proc.stdout.decode()[-500:]}{proc.stderr.decode()}")
     return Path(folder)
+
+
+_serial_runs = {}
+
+
+def serial_of(name):
+    """The serial run of fixture `name`, made once for all the tests."""
+    if name not in _serial_runs:
+        if not _serial_runs:
+            scratch = tempfile.mkdtemp(prefix="skyrt-sweep-serial-")
+            atexit.register(shutil.rmtree, scratch, ignore_errors=True)
+            _serial_runs[None] = Path(scratch)
+        _serial_runs[name] = serial_run(copy_run(FIXTURES[name], _serial_runs[None] / name))
+    return _serial_runs[name]
 
 
 def sweep(*args, env=None):

@@ -4,7 +4,7 @@ run is split, submitted as an array job with a dependent merge job, waited
 for and compared with the serial run.
 
 Needs root, and Debian's slurm-wlm and munge; run by `make test-slurm` (CI),
-not by `make test`."""
+not by `make test`. A case's skyadd runs on the CPUs of its task."""
 
 import os
 import shutil
@@ -16,7 +16,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from sweep_support import FIXTURES, ROOT, assert_merged_equals_serial, copy_run, serial_run, status, sweep
+from sweep_support import FIXTURES, ROOT, assert_merged_equals_serial, copy_run, serial_of, status, sweep
 
 CONFIG = ROOT / "ci" / "slurm" / "slurm.conf.in"
 NODE = "skyrt-node"
@@ -120,7 +120,7 @@ class SlurmBackend(unittest.TestCase):
                      "--time=10", "--mem=500", env=self.cluster.env)
 
     def test_merged_run_equals_the_serial_run(self):
-        serial = {name: serial_run(copy_run(source, self.tmp / name / "serial")) for name, source in FIXTURES.items()}
+        serial = {name: serial_of(name) for name in FIXTURES}
         # Every run's jobs in the queue at once, as users submit them.
         with ThreadPoolExecutor(max_workers=len(serial)) as pool:
             ended = dict(zip(serial, pool.map(lambda n: self.submit(self.tmp / n / "split", serial[n]), serial)))

@@ -10,7 +10,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from sweep_support import BIN, FIXTURES, assert_merged_equals_serial, copy_run, serial_run, status, sweep
+from sweep_support import (BIN, FIXTURES, assert_merged_equals_serial, copy_run, serial_of, serial_run, status,
+                           sweep)
 
 
 class Scratch(unittest.TestCase):
@@ -26,9 +27,9 @@ class MergedEqualsSerial(Scratch):
     backend = []
 
     def check_every_fixture(self):
-        for name, source in FIXTURES.items():
+        for name in FIXTURES:
             with self.subTest(run=name):
-                serial = serial_run(copy_run(source, self.tmp / name / "serial"))
+                serial = serial_of(name)
                 split = self.tmp / name / "split"
                 code, out = sweep("run", str(split), "--from", str(serial), "--jobs", "3", *self.backend)
                 self.assertEqual(code, 0, out)
