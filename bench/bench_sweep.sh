@@ -3,17 +3,20 @@
 # default), run as one serial run and as a split run with --jobs equal to
 # the cores, against the time of one case alone on one core (the share of
 # the machine each case of the sweep gets) and on every core.
-#   bench/bench_sweep.sh [BUILD_DIR] [CASES] [JOBS]
+#   bench/bench_sweep.sh [BUILD_DIR] [CASES] [JOBS] [CASE_FOLDER]
+# CASE_FOLDER holds a run of one group (default examples/titan_lambert;
+# bench/cases/titan30_256 is a case of 30 layers).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 cases=${2:-64}
 jobs=${3:-$(nproc)}
 here=$(cd "$(dirname "$0")/.." && pwd)
+case_folder=$(cd "${4:-$here/examples/titan_lambert}" && pwd)
 work="$build/bench-sweep"
 rm -rf "$work"
 mkdir -p "$work/one" "$work/run"
-cp -r "$here/examples/titan_lambert"/* "$work/one/"
-cp -r "$here/examples/titan_lambert"/* "$work/run/"
+cp -r "$case_folder"/* "$work/one/"
+cp -r "$case_folder"/* "$work/run/"
 # One group per wavelength after the example's own: each its own band.
 for ((k = 1; k < cases; ++k)); do
   awk -v k="$k" 'BEGIN { w = 0.62 + 0.002 * k;
