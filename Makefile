@@ -16,13 +16,16 @@ DEB_PACKAGES ?=
 DEB_PACKAGES += cmake g++ libnetcdf-dev
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-pytest)
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
+# GNU parallel for the sweep tests of the parallel backend: installed when
+# make can (as root); without it those tests are skipped.
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),$(if $(filter 0,$(shell id -u)),parallel))
 # The distribution's Python, which has the packages above.
 PYTHON ?= /usr/bin/python3
 
 # The build folder is configured again when the options change.
 CONFIGURED = $(BUILD_DIR)/configured-tests-$(SKYRT_TESTS)-benchmarks-$(SKYRT_BENCHMARKS)
 
-.PHONY: all deps build programs test example examples bench clean
+.PHONY: all deps build programs test example examples bench clean test-slurm
 
 all: build
 
@@ -45,11 +48,13 @@ build: $(CONFIGURED)
 programs: $(CONFIGURED)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target layerbuild skyadd
 
-# The C++ tests, then the Python package's tests against the built programs.
+# The C++ tests, then the Python package's tests and the sweep tests
+# against the built programs.
+PYTEST = SKYRT_BUILD_DIR=$(abspath $(BUILD_DIR)) PYTHONDONTWRITEBYTECODE=1 $(PYTHON) -m pytest -p no:cacheprovider
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
-	SKYRT_BUILD_DIR=$(abspath $(BUILD_DIR)) PYTHONDONTWRITEBYTECODE=1 \
-	  $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+	$(PYTEST) -q python/tests
+	$(PYTEST) -q tests/sweeps --ignore=tests/sweeps/test_slurm.py
 
 example: programs
 	./examples/run_example.sh $(BUILD_DIR) $(EXAMPLE)
@@ -58,6 +63,14 @@ example: programs
 # the physics: ./examples/check_examples.sh $(BUILD_DIR) --update
 examples: programs
 	./examples/check_examples.sh $(BUILD_DIR)
+
+# The sweeps of the examples as Slurm array jobs on a one-node cluster that
+# the test starts and stops (as root; slurm-wlm and munge are installed when
+# missing): a step of CI.
+SLURM_DEB_PACKAGES = slurm-wlm munge
+test-slurm: programs
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(SLURM_DEB_PACKAGES)"
+	$(PYTEST) -v tests/sweeps/test_slurm.py
 
 bench: build
 	./bench/run_bench.sh $(BUILD_DIR)

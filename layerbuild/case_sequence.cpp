@@ -1,5 +1,10 @@
 #include "layerbuild/case_sequence.hpp"
 
+#include <fstream>
+
+#include "layerbuild/case_variable_table.hpp"
+#include "layerbuild/run_files.hpp"
+
 namespace rt::layerbuild {
 
 void carry_over(CaseVariables& v) {
@@ -15,6 +20,15 @@ std::vector<CaseInput> read_cases(CaseFileReader& reader, const CaseVariables& s
         carry_over(v);
     }
     return cases;
+}
+
+std::vector<CaseInput> read_case_file(const std::string& path, const std::string& name, text::Sink& console) {
+    std::ifstream in;
+    open_case_file(in, path, console);
+    CaseVariables start;
+    set_start_values(start);
+    CaseFileReader reader(in, name);
+    return read_cases(reader, start);
 }
 
 }  // namespace rt::layerbuild

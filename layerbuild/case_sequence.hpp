@@ -2,10 +2,12 @@
 // The cases of a case file, read all at once: each group resolved against
 // the ones before it exactly as the run carries the variables from case to
 // case, so that every case can be checked, or run, on its own.
+#include <string>
 #include <vector>
 
 #include "layerbuild/case_file_reader.hpp"
 #include "layerbuild/case_variables.hpp"
+#include "shared/text_layout.hpp"
 
 namespace rt::layerbuild {
 
@@ -23,5 +25,10 @@ void carry_over(CaseVariables& v);
 // from `start` (the start values for a whole run). A fault of the file is
 // the reader's InputError, raised before any case is returned.
 std::vector<CaseInput> read_cases(CaseFileReader& reader, const CaseVariables& start);
+
+// Every case of the case file at `path` (called `name` in messages), from
+// the start values of a run. A file that cannot be opened is reported on the
+// console and stops as the run does (see open_case_file).
+std::vector<CaseInput> read_case_file(const std::string& path, const std::string& name, text::Sink& console);
 
 }  // namespace rt::layerbuild

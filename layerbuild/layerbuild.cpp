@@ -1,9 +1,7 @@
 #include "layerbuild/layerbuild.hpp"
 
-#include <fstream>
 
 #include "layerbuild/case_checks.hpp"
-#include "layerbuild/case_file_reader.hpp"
 #include "layerbuild/case_file_writer.hpp"
 #include "layerbuild/case_records.hpp"
 #include "layerbuild/case_sequence.hpp"
@@ -98,12 +96,7 @@ void process_case(LayerRun& run) {
 void LAYERBUILD(LayerRun& run) {
     // The whole case file is read and checked before any output is opened:
     // bad input anywhere in it leaves the files of an earlier run as they were.
-    std::ifstream case_file;
-    open_case_file(case_file, CASE_FILE, run.console);
-    CaseVariables start;
-    set_start_values(start);
-    CaseFileReader reader(case_file, CASE_FILE);
-    const std::vector<CaseInput> cases = read_cases(reader, start);
+    const std::vector<CaseInput> cases = read_case_file(CASE_FILE, CASE_FILE, run.console);
     CaseChecker checker(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "

@@ -1,7 +1,9 @@
 // layerbuild: builds the reflection and transmission matrices of every layer
 // of the cases in namlist.int and writes them to the layer database.
 #include <memory>
+#include <string>
 
+#include "layerbuild/case_split.hpp"
 #include "layerbuild/layerbuild.hpp"
 #include "shared/program_exit.hpp"
 
@@ -21,7 +23,9 @@ const char* const FILES =
     "  TAPE10I.DAT      the layer database, read by skyadd\n"
     "  tape10_rec_nos   one line per database record: its number and what it holds\n"
     "  SINGLE.OUT       the run report: case echo, layer blocks, phase functions\n"
-    "  TAU&W.wpd        optical depths and albedos of every layer\n";
+    "  TAU&W.wpd        optical depths and albedos of every layer\n"
+    "With --split DIR, instead of a run: DIR/cases and one folder per case under DIR,\n"
+    "each a complete working folder of its case alone (see docs/sweeps.md)\n";
 const char* const STOP_CODES =
     "  16   stop code: a doubling series does not converge\n"
     "  100  stop code: a phase-function renormalisation does not converge\n";
@@ -30,12 +34,22 @@ const char* const STOP_CODES =
 
 int main(int argc, char** argv) {
     auto run = std::make_unique<rt::layerbuild::LayerRun>();
+    std::string split_dir;
     const rt::cli::Program program{
         "layerbuild", PURPOSE, FILES, STOP_CODES,
         {
             {"--accurate", "", "thinner starting layers, multiple reflections summed exactly",
              [&](const std::string&) { run->accurate = true; }},
+            // A split runs no case: --accurate goes to the cases' own runs.
+            {"--split", "DIR", "write one folder per case under DIR, to run apart, instead of running the cases",
+             [&](const std::string& dir) { split_dir = dir; }, {"--accurate"}},
         }};
     return rt::run_program(
-        program, argc, argv, [&]() -> int { rt::layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });
+        program, argc, argv,
+        [&]() -> int {
+            if (split_dir.empty()) rt::layerbuild::LAYERBUILD(*run);
+            rt::layerbuild::split_run(".", split_dir, run->console);
+            return 0;
+        },
+        [&] { run->close_files(); });
 }

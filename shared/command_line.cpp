@@ -33,12 +33,23 @@ std::string help(const Program& program, const std::vector<Option>& options) {
            program.stop_codes;
 }
 
+bool excludes(const Option& a, const Option& b) {
+    const auto named = [](const Option& x, const Option& y) {
+        return std::find(x.excludes.begin(), x.excludes.end(), y.name) != x.excludes.end();
+    };
+    return named(a, b) || named(b, a);
+}
+
 void parse(const std::vector<Option>& options, int argc, const char* const* argv) {
+    std::vector<const Option*> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto o = std::find_if(options.begin(), options.end(), [&](const Option& x) { return x.name == arg; });
         if (o == options.end())
             throw UsageError(arg.starts_with('-') ? "unknown option '" + arg + "'" : "unexpected argument '" + arg + "'");
+        for (const Option* g : given)
+            if (excludes(*g, *o)) throw UsageError("options " + g->name + " and " + o->name + " exclude each other");
+        given.push_back(&*o);
         std::string value;
         if (!o->value.empty()) {
             if (i + 1 == argc || argv[i + 1][0] == '\0') throw UsageError("option " + arg + " needs a " + o->value);
@@ -88,11 +99,11 @@ Request read_command_line(const Program& program, int argc, const char* const* a
     return request;
 }
 
-void enter_folder(const std::filesystem::path& folder) {
+void enter_folder(const std::filesystem::path& folder, const std::string& option) {
     if (folder.empty()) return;
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
-    if (ec) throw InputError(folder.string(), 0, "cannot run in this folder (-C): " + ec.message());
+    if (ec) throw InputError(folder.string(), 0, "cannot run in this folder (" + option + "): " + ec.message());
 }
 
 }  // namespace rt::cli

@@ -21,6 +21,7 @@ struct Option {
     std::string value;  // the name of the argument that follows it ("DIR"); empty for a flag
     std::string help;   // its line in --help
     std::function<void(const std::string& value)> set;
+    std::vector<std::string> excludes = {};  // options that cannot be given with this one
 };
 
 // What --help tells about a program, and the program's own options.
@@ -46,7 +47,7 @@ Option threads_option(int& threads);
 Request read_command_line(const Program& program, int argc, const char* const* argv);
 
 // Makes `folder` the working folder (nothing when it is empty); a folder
-// that cannot be entered is an InputError.
-void enter_folder(const std::filesystem::path& folder);
+// that cannot be entered is an InputError naming the option that gave it.
+void enter_folder(const std::filesystem::path& folder, const std::string& option = "-C");
 
 }  // namespace rt::cli

@@ -66,6 +66,40 @@ void write_intensity_tables(text::Sink& out, const Quadrature& q, const SolarGeo
 
 }  // namespace
 
+void enter_band(BandSums& band, double WAVLMIN, double WAVLMAX) {
+    band.SAMEBAND = band.WLPREV == WAVLMIN;
+    band.WLPREV = WAVLMIN;
+    band.WLMAXPREV = WAVLMAX;
+}
+
+void add_case_to_band(const CaseRecord& c, BandSums& band) {
+    if (!band.SAMEBAND) {
+        band.SPHSUM = c.F0 * c.SPHALB;
+        band.GEOSUM = c.F0 * c.GEOALB;
+        band.F0SUM = c.F0;
+    } else {
+        band.SPHSUM += c.F0 * c.SPHALB;
+        band.GEOSUM += c.F0 * c.GEOALB;
+        band.F0SUM += c.F0;
+    }
+    for (int I = 1; I <= c.levels(); ++I) {
+        const std::size_t i = static_cast<std::size_t>(I - 1);
+        band.DFD(I) += c.DFD[i];
+        band.FD(I) += c.FD[i];
+        band.FU(I) += c.FU[i];
+        band.FNET(I) += c.FNET[i];
+        band.WSUM(I) += c.WL[i];
+        band.TAUSUM(I) += c.TAUL[i];
+        for (int J = 1; J <= NAZ; ++J)
+            for (int k = 1; k <= NMU; ++k) {
+                band.UPINT(I)(J, k) += c.UP[CaseRecord::index(I, J, k)];
+                band.DNINT(I)(J, k) += c.DN[CaseRecord::index(I, J, k)];
+            }
+    }
+    band.NLEV = c.levels();
+    band.MMAX = c.MMAX;
+}
+
 void write_band_report(text::Sink& alb, text::Sink& out, const Quadrature& q, const SolarGeometry& sun,
                        const FixedTables& tab, const CaseData& cs, const BandSums& band, LineValues& values) {
     write_albedos(alb, out, band);

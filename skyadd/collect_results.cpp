@@ -33,8 +33,7 @@ void begin_results(RunResults& r, const Quadrature& q, const FixedTables& tab, c
     r.PHIDEG = tab.PHIDEG;
 }
 
-void collect_case(RunResults& r, const std::string& title, const SolarGeometry& sun, const CaseData& cs,
-                  const CaseResults& res) {
+CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res) {
     CaseRecord c;
     c.title = trimmed(title);
     c.WAVLMIN = cs.WAVLMIN;
@@ -61,7 +60,7 @@ void collect_case(RunResults& r, const std::string& title, const SolarGeometry& 
                 c.DN[CaseRecord::index(I, J, k)] = res.DNCASE(I)(J, k);
             }
     }
-    r.cases.push_back(std::move(c));
+    return c;
 }
 
 }  // namespace rt::sky

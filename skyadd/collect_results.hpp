@@ -1,6 +1,7 @@
 #pragma once
 // Gathers the adding run's results into its records as the run proceeds:
-// the run-wide grids at start-up, and each case once it has been added.
+// the run-wide grids at start-up, and the record of each case once it has
+// been added.
 #include <string>
 
 #include "skyadd/run_results.hpp"
@@ -11,9 +12,8 @@ namespace rt::sky {
 // The quadrature, the azimuths, the program version and the whole case file.
 void begin_results(RunResults& r, const Quadrature& q, const FixedTables& tab, const std::string& case_file_path);
 
-// The case just added: its interval, its levels and its intensities with the
-// exact single scattering included.
-void collect_case(RunResults& r, const std::string& title, const SolarGeometry& sun, const CaseData& cs,
-                  const CaseResults& res);
+// The record of the case just added: its interval, its levels and its
+// intensities with the exact single scattering included.
+CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res);
 
 }  // namespace rt::sky

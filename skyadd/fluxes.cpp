@@ -94,16 +94,9 @@ void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const Case
     term.FNET(I) = term.DFD(I) + term.FD(I) - term.FU(I);
 }
 
-void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, BandSums& band, int M) {
+void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int M) {
     if (M == 1) {
         res.SPHALB = term.SPHERICAL;
-        if (!band.SAMEBAND) {
-            band.SPHSUM = cs.F0 * term.SPHERICAL;
-            band.F0SUM = cs.F0;
-        } else {
-            band.SPHSUM += cs.F0 * term.SPHERICAL;
-            band.F0SUM += cs.F0;
-        }
         for (int I = 1; I <= cs.NLEV; ++I) {
             res.DFD(I) = term.DFD(I);
             res.FD(I) = term.FD(I);
@@ -115,7 +108,6 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, Band
         res.RDIAG(M, k) = term.RDIAG(k);
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
-    if (M == 1) add_case_fluxes(cs, res, band);
 }
 
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {
@@ -131,19 +123,8 @@ void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResult
         }
 }
 
-void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band) {
-    for (int I = 1; I <= cs.NLEV; ++I) {
-        band.DFD(I) += res.DFD(I);
-        band.FD(I) += res.FD(I);
-        band.FU(I) += res.FU(I);
-        band.FNET(I) += res.FNET(I);
-        band.WSUM(I) += cs.WL(I);
-        band.TAUSUM(I) += cs.TAUL(I);
-    }
-}
-
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
-                      CaseResults& res, BandSums& band) {
+                      CaseResults& res) {
     double p = 0.0;
     for (int k = 1; k <= N; ++k) {
         // Backscattering, phi = 180 degrees: cos((M - 1) 180) alternates.
@@ -156,14 +137,10 @@ void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseDat
         p += q.WT(k) * 0.5 * (series + SSS(q.XMU(k), q.XMU(k), 180.0, cs, tab.ANGR, hapke, 1, cs.NLEV));
     }
     res.GEOALB = p;
-    if (!band.SAMEBAND)
-        band.GEOSUM = cs.F0 * p;
-    else
-        band.GEOSUM += cs.F0 * p;
 }
 
 void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const FixedTables& tab, const CaseData& cs,
-                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band, int I) {
+                           const db::HapkeRecord& hapke, CaseResults& res, int I) {
     AzimuthTable& up = res.UPCASE(I);
     AzimuthTable& down = res.DNCASE(I);
     const double mu0 = sun.XMU0(I);
@@ -178,8 +155,6 @@ void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const 
             const double S_down = downward_sum(downward, cs, phase_stencil(tab.ANGR, downward_angle(mu, mu0, phi)));
             up(J, k) += S_up / (mu * 4.0) * cs.F0 / PI;
             down(J, k) += S_down / (mu * 4.0) * cs.F0 / PI;
-            band.UPINT(I)(J, k) += up(J, k);
-            band.DNINT(I)(J, k) += down(J, k);
         }
     }
 }

@@ -2,7 +2,8 @@
 // From the matrices of the adding sweeps to intensities, fluxes and albedos
 // of one case: the Fourier series of the diffuse field is summed over the
 // azimuths with its single-scattering part replaced by the exact single
-// scattering, and the case is added to its wavelength band.
+// scattering. The finished case goes into its band by add_case_to_band
+// (band_report.hpp).
 #include "shared/layer_database.hpp"
 #include "skyadd/sky_state.hpp"
 #include "skyadd/term_output.hpp"
@@ -27,25 +28,18 @@ void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const Case
                        const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
 
 // Term M into the case: its diagonals, and for term 1 the fluxes and the
-// spherical albedo (kept in the case's results and weighted by F0 into the
-// band; the first case of a band starts the sums).
-void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, BandSums& band, int M);
+// spherical albedo.
+void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int M);
 
 // Term M's radiances at level I over the azimuths into the case's intensity tables.
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M);
 
-// The case's fluxes, albedos and optical depths into the band sums (after
-// the sweeps of term 1).
-void add_case_fluxes(const CaseData& cs, const CaseResults& res, BandSums& band);
-
-// Geometric albedo of the case, kept in the case's results and weighted by
-// F0 into the band.
+// Geometric albedo of the case, into the case's results.
 void geometric_albedo(const Quadrature& q, const FixedTables& tab, const CaseData& cs, const db::HapkeRecord& hapke,
-                      CaseResults& res, BandSums& band);
+                      CaseResults& res);
 
-// Exact single scattering into the case's intensities at level I, then the
-// level's intensities into the band's.
+// Exact single scattering into the case's intensities at level I.
 void add_single_scattering(const Quadrature& q, const SolarGeometry& sun, const FixedTables& tab, const CaseData& cs,
-                           const db::HapkeRecord& hapke, CaseResults& res, BandSums& band, int I);
+                           const db::HapkeRecord& hapke, CaseResults& res, int I);
 
 }  // namespace rt::sky

@@ -3,6 +3,7 @@
 // band in INTENSI.OUT and INTENSI.ALB and in full precision in INTENSI.nc;
 // model_done marks a normal end.
 #include <memory>
+#include <string>
 
 #include "shared/program_exit.hpp"
 #include "skyadd/sky_run.hpp"
@@ -23,7 +24,10 @@ const char* const FILES =
     "  INTENSI.OUT       Gauss report, intensities at every level, flux table\n"
     "  INTENSI.ALB       spherical and geometric albedo per wavelength band\n"
     "  INTENSI.nc        the same results in full precision, netCDF-4\n"
-    "  model_done        empty marker, created only at a normal end\n";
+    "  model_done        empty marker, created only at a normal end\n"
+    "With --case-part also case.part, the case's results for the merge of a split run;\n"
+    "with --merge DIR the files above in DIR, from the case.part of every case of DIR/cases\n"
+    "(see docs/sweeps.md)\n";
 const char* const STOP_CODES = "  12   stop code: the series of an internal level's fields does not converge\n";
 
 }  // namespace
@@ -31,7 +35,17 @@ const char* const STOP_CODES = "  12   stop code: the series of an internal leve
 int main(int argc, char** argv) {
     // The run's tables are large; they live on the heap, allocated once.
     auto run = std::make_unique<rt::sky::SkyRun>();
-    const rt::cli::Program program{"skyadd", PURPOSE, FILES, STOP_CODES, {rt::cli::threads_option(run->threads)}};
+    std::string merge_dir;
+    const rt::cli::Program program{
+        "skyadd", PURPOSE, FILES, STOP_CODES,
+        {
+            rt::cli::threads_option(run->threads),
+            {"--case-part", "", "the run of one case of a split run: also write its case.part",
+             [&](const std::string&) { run->case_part = true; }},
+            {"--merge", "DIR", "merge the cases of the split run in DIR instead of adding layers",
+             [&](const std::string& dir) { merge_dir = dir; }, {"--case-part"}},
+        }};
     return rt::run_program(
-        program, argc, argv, [&] { return run->run(); }, [&] { run->close_files(); });
+        program, argc, argv, [&] { return merge_dir.empty() ? run->run() : run->merge(merge_dir); },
+        [&] { run->close_files(); });
 }

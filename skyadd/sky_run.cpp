@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "shared/split_run.hpp"
 #include "shared/stop.hpp"
 #include "skyadd/collect_results.hpp"
 #include "skyadd/fluxes.hpp"
@@ -56,6 +57,7 @@ void remove_old_output(const char* path) {
 
 int SkyRun::run() {
     start_up();
+    if (case_part) part_recorder.start(intensi_out);
     try {
         add_cases();
     } catch (const DatabaseFault& fault) {
@@ -86,6 +88,7 @@ void SkyRun::add_cases() {
         require_solar_angles();
         begin_case();
         add_case();
+        if (case_part) part_recorder.take(intensi_out);
         // A run stopped from outside keeps everything up to its last case.
         intensi_out.flush();
     }
@@ -105,11 +108,22 @@ void SkyRun::close_files() {
 }
 
 void SkyRun::start_up() {
+    read_geometry();
+    open_database(database, DATABASE_FILE);
+    start_reports();
+    terms.start(threads, DATABASE_FILE);
+}
+
+void SkyRun::read_geometry() {
     line_values.reserve(2 + NMU);  // the longest report line: an azimuth row
     remove_old_output(DONE_FILE);
     remove_old_output(RESULTS_FILE);
     read_solar_angles(GEOMETRY_FILE, sun);
-    open_database(database, DATABASE_FILE);
+}
+
+// The head of INTENSI.OUT and INTENSI.ALB, the results file created, and the
+// run's grids.
+void SkyRun::start_reports() {
     open_report(intensi_out, REPORT_FILE);
     write_date_line(intensi_out);
     copy_text_file(intensi_out, CASE_FILE);
@@ -121,7 +135,6 @@ void SkyRun::start_up() {
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
     begin_results(collected, quad, tables, CASE_FILE);
-    terms.start(threads, DATABASE_FILE);
 }
 
 // Every level of the case needs the sun above its horizon, and no lower
@@ -153,13 +166,11 @@ void SkyRun::require_solar_angles() const {
 
 void SkyRun::begin_case() {
     text::write(intensi_out, "(' BEGINNING WAVELENGTH INTERVAL ', F10.7, ' TO ', F10.7)", {cs.WAVLMIN, cs.WAVLMAX});
-    band.SAMEBAND = band.WLPREV == cs.WAVLMIN;
     text::write(intensi_out,
                 "(' WAVELENGTH = ', F11.7, ' MICRONS', ' GROUND REFLECTIVITY = ', F9.6, /, ' NUMBER OF LAYERS = ', "
                 "I5, /, ' SOLAR ZENITH ANGLE = ', F8.4, /, ' EARTH SOLAR FLUX = ', F11.5, '     (WATTS/SQ METER)')",
                 {(cs.WAVLMIN + cs.WAVLMAX) * 0.5, cs.GR, cs.NLAY, sun.THETA0(1), cs.F0});
-    band.WLPREV = cs.WAVLMIN;
-    band.WLMAXPREV = cs.WAVLMAX;
+    enter_band(band, cs.WAVLMIN, cs.WAVLMAX);
 
     for (int m = 1; m <= cs.MMAX; ++m)
         for (int J = 1; J <= NAZ; ++J) cs.COSPHI(J, m) = cs.F0 * std::cos((m - 1) * tables.AZR(J));
@@ -178,18 +189,23 @@ void SkyRun::begin_case() {
 }
 
 void SkyRun::add_case() {
-    terms.add_terms({quad, sun, cs}, loader, results, band, intensi_out, console);
-    geometric_albedo(quad, tables, cs, loader.hapke, results, band);
+    terms.add_terms({quad, sun, cs}, loader, results, intensi_out, console);
+    geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
-                         [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, band, I); });
-    band.NLEV = cs.NLEV;
-    band.MMAX = cs.MMAX;
-    collect_case(collected, loader.TITLE, sun, cs, results);
+                         [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });
+    add_to_band(case_record(loader.TITLE, sun, cs, results));
+}
+
+// The finished case into its band and into the run's results.
+void SkyRun::add_to_band(CaseRecord record) {
+    add_case_to_band(record, band);
+    collected.cases.push_back(std::move(record));
 }
 
 void SkyRun::finish() {
     results_file.write(collected);
     close_files();
+    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
     std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
     if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");
 }

@@ -2,10 +2,13 @@
 // The adding program's run: one object owns every state block, the files
 // and the work matrices; it reads the layer database case by case, adds the
 // layers for every Fourier term and reports each wavelength band.
+#include <string>
+
 #include "shared/cores.hpp"
 #include "shared/layer_database.hpp"
 #include "shared/text_layout.hpp"
 #include "skyadd/band_report.hpp"
+#include "skyadd/case_part.hpp"
 #include "skyadd/loader.hpp"
 #include "skyadd/netcdf_results.hpp"
 #include "skyadd/run_results.hpp"
@@ -19,12 +22,19 @@ public:
     // Runs the program in the current directory; returns 0 at a normal end.
     // Stops and input errors are thrown (see shared/stop.hpp).
     int run();
+    // Merges the cases of the split run in folder `dir` (see
+    // shared/split_run.hpp) into the reports and results file the serial
+    // run writes.
+    int merge(const std::string& dir);
     // Closes the report files; safe to call on every path and more than once.
     void close_files();
 
     // Threads that add the Fourier terms of a case (1: one after the other
     // on the calling thread). The results are the same bytes for every count.
     int threads = available_cores();
+    // The run of a one-case database also writes the case's part for the
+    // merge of a split run (--case-part).
+    bool case_part = false;
 
     Quadrature quad;
     SolarGeometry sun;
@@ -37,6 +47,7 @@ public:
     TermLoop terms;
     LineValues line_values;
     RunResults collected;  // every case and band, for the results file
+    CasePartRecorder part_recorder;
 
     db::Reader database;
     text::FileSink intensi_out;
@@ -46,7 +57,10 @@ public:
 
 private:
     void start_up();
+    void read_geometry();
+    void start_reports();
     void add_cases();
+    void add_to_band(CaseRecord record);
     void close_band();
     void require_solar_angles() const;
     void begin_case();

@@ -65,8 +65,8 @@ void TermLoop::for_each_level(int NLEV, const std::function<void(int)>& level) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void TermLoop::add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, BandSums& band,
-                         text::Sink& out, text::Sink& console) {
+void TermLoop::add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, text::Sink& out,
+                         text::Sink& console) {
     const CaseData& cs = view.cs;
     const int workers = std::min(static_cast<int>(workers_.size()), cs.MMAX);
     for (int t = 0; t < workers; ++t) workers_[static_cast<std::size_t>(t)].loader = loader;
@@ -81,7 +81,7 @@ void TermLoop::add_terms(const CaseView& view, const LoaderState& loader, CaseRe
         for (const std::string& line : term.console.lines) console.put_line(line);
         failure = term.failure;
         if (failure) break;
-        add_term(term, cs, res, band, M);
+        add_term(term, cs, res, M);
         added = M;
     }
     // The intensities of each level, summed over the terms in increasing order.

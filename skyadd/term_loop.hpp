@@ -20,10 +20,10 @@ public:
     // term's output.
     void start(int threads, const std::string& database_path);
 
-    // Adds the terms 1 .. MMAX of the case into its results and its band;
-    // their report lines go to `out` and `console`.
-    void add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, BandSums& band,
-                   text::Sink& out, text::Sink& console);
+    // Adds the terms 1 .. MMAX of the case into its results; their report
+    // lines go to `out` and `console`.
+    void add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, text::Sink& out,
+                   text::Sink& console);
 
     // level(I) for I = 1 .. NLEV, levels side by side on the workers' threads;
     // each call may change only what belongs to its level. A failure is
