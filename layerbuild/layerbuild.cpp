@@ -109,6 +109,7 @@ void LAYERBUILD(LayerRun& run) {
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
                  "are left as they were.", [&] { checker.check(cases[k].vars); });
 
+    run.doubling.start(run.threads);
     open_output_files(run);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;

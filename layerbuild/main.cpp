@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         {
             {"--accurate", "", "thinner starting layers, multiple reflections summed exactly",
              [&](const std::string&) { run->accurate = true; }},
+            rt::cli::threads_option(run->threads),
         }};
     return rt::run_program(
         program, argc, argv, [&]() -> int { rt::layerbuild::LAYERBUILD(*run); }, [&] { run->close_files(); });

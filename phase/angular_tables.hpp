@@ -21,6 +21,20 @@ inline constexpr double DPHI = PI / 512.0;   // azimuth step of the fine grid
 inline constexpr int NAZ = 513;  // azimuths l = 0 .. 512
 inline constexpr int MAXTERMS = 256;
 
+// The pairs of quadrature cosines i <= j, numbered 1 .. NPAIRS in the order
+// (1, 1), (1, 2), .., (1, 11), (2, 2), .., (11, 11).
+inline constexpr int NPAIRS = NMU * (NMU + 1) / 2;
+constexpr int cosine_pair(int i, int j) { return (i - 1) * NMU - (i - 1) * (i - 2) / 2 + (j - i) + 1; }
+struct CosinePair {
+    int i, j;
+};
+// The cosines of pair p.
+constexpr CosinePair cosines_of_pair(int p) {
+    int i = 1;
+    while (cosine_pair(i, NMU) < p) ++i;
+    return {i, i + p - cosine_pair(i, i)};
+}
+
 // The phase function's interpolation at the scattering angles of one azimuth
 // for a pair of cosines: one direction reflected (R) or both travelling the
 // same way (T).

@@ -54,26 +54,46 @@ void put_text(unsigned char* p, std::string_view s, std::size_t length) {
 
 }  // namespace
 
+// Records collected before they are written: 64 of them, about 1 MB.
+constexpr std::size_t PENDING_BYTES = 64 * RECORD_BYTES;
+
 bool Writer::open(const std::string& database_path, const std::string& log_path) {
+    pending_.clear();
+    pending_.reserve(PENDING_BYTES);
     out_.open(database_path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!out_.is_open()) return false;
     return log_.open(log_path);
 }
 
+void Writer::write_pending() {
+    if (pending_.empty()) return;
+    out_.seekp(static_cast<std::streamoff>(pending_at_));
+    out_.write(reinterpret_cast<const char*>(pending_.data()), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+}
+
+void Writer::flush() {
+    write_pending();
+    out_.flush();
+    log_.flush();
+}
+
 void Writer::close() {
+    if (out_.is_open()) write_pending();
     out_.close();
     log_.close();
 }
 
 void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
+    const std::uint64_t at = static_cast<std::uint64_t>(NREC - 1) * RECORD_BYTES;
+    // A record that does not follow the collected ones starts a new piece.
+    if (at != pending_at_ + pending_.size()) write_pending();
+    if (pending_.empty()) pending_at_ = at;
     // The bytes after a record's content carry no information; they are zero.
-    Record rec{};
-    std::memcpy(rec.data(), bytes, n);
-    out_.seekp(static_cast<std::streamoff>(NREC - 1) * static_cast<std::streamoff>(RECORD_BYTES));
-    out_.write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
-    out_.flush();
+    pending_.insert(pending_.end(), bytes, bytes + n);
+    pending_.resize(pending_.size() + (RECORD_BYTES - n), 0);
+    if (pending_.size() >= PENDING_BYTES) write_pending();
     text::write(log_, log_layout, {NREC});
-    log_.flush();
     if (advance) ++NREC;
 }
 

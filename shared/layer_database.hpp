@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/fixed_array.hpp"
 #include "shared/text_layout.hpp"
@@ -51,11 +52,14 @@ struct TermRecord {
 
 // Writes records at the shared record counter NREC and logs each one in
 // tape10_rec_nos with the log line layout of its kind, then advances NREC
-// (the end record alone leaves NREC where it is).
+// (the end record alone leaves NREC where it is). Consecutive records are
+// collected and written to the file in large pieces: flush() or close()
+// puts everything on disk.
 class Writer {
 public:
     // Creates the database and its log anew; false when either cannot be opened.
     bool open(const std::string& database_path, const std::string& log_path);
+    void flush();
     void close();
 
     int NREC = 1;
@@ -69,8 +73,11 @@ public:
 
 private:
     void put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance);
+    void write_pending();
     std::ofstream out_;
     text::FileSink log_;
+    std::vector<unsigned char> pending_;  // whole records not yet in the file, from byte pending_at_ on
+    std::uint64_t pending_at_ = 0;
 };
 
 // Random-access reader. read_title reports a failed read (a record beyond the

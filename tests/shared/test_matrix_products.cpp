@@ -1,11 +1,11 @@
-// The products of the adding series give, element by element, the bytes of
+// The matrix products of the doubling and of the adding series give, element by element, the bytes of
 // the plain triple loop: the sum over k in increasing order of
 // (a(i, k) w(k)) b(k, j), whatever the kernel does with the lanes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "skyadd/matrix_products.hpp"
+#include "shared/matrix_products.hpp"
 
 namespace {
 
@@ -29,9 +29,9 @@ TEST(MatrixProducts, AreThePlainLoopsBytes) {
     Cosines w;
     for (int k = 1; k <= N; ++k) w(k) = 0.1 + 1.0 / (3.0 * k);
     Matrix11 weighted, plain, transposed;
-    rt::sky::weighted_product(weighted, a, w, b);
-    rt::sky::product(plain, a, b);
-    rt::sky::transposed_product(transposed, a, b);
+    rt::weighted_product(weighted, a, w, b);
+    rt::product(plain, a, b);
+    rt::transposed_product(transposed, a, b);
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
             double sw = 0.0, sp = 0.0, st = 0.0;
