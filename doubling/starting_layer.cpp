@@ -1,6 +1,7 @@
 #include "doubling/starting_layer.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "shared/lanes.hpp"
 
@@ -90,44 +91,95 @@ void FRSTORDR(DoublingState& st, Matrix11& R1, Matrix11& T1) {
         }
 }
 
+namespace {
+
+// Column k of S and of T with a padding row (12 values), so that the rows b
+// go through the lanes in whole groups.
+struct PaddedColumns {
+    alignas(32) double S[NMU][12], T[NMU][12];
+};
+
+// The sums over k, in increasing order, of WT(k) (S(b, k) T(k, a) XDN +
+// T(b, k) S(k, a) XUP) for R2 and WT(k) (S(b, k) S(k, a) U + T(b, k) T(k, a)
+// D) for T2, for the rows b of column a in `groups` groups of lanes V: sumR
+// and sumT at b - 1.
+template <class V, int groups>
+[[gnu::always_inline]] inline void second_order_column(const StartingIntegrals& I, const PaddedColumns& P,
+                                                       const DoublingState& st, int a, double* sumR,
+                                                       double* sumT) {
+    constexpr int W = sizeof(V) / sizeof(double);
+    V R[groups] = {}, T[groups] = {};
+    for (int k = 1; k <= NMU; ++k) {
+        const StartingIntegrals::Paths& p = I.path(a, k);
+        const double Ska = st.S(k, a), Tka = st.T(k, a), w = st.WT(k);
+#pragma GCC unroll 6
+        for (int g = 0; g < groups; ++g) {
+            V Sb, Tb, XDN, XUP, U, D;
+            std::memcpy(&Sb, &P.S[k - 1][W * g], sizeof Sb);
+            std::memcpy(&Tb, &P.T[k - 1][W * g], sizeof Tb);
+            std::memcpy(&XDN, &p.XDN[W * g], sizeof XDN);
+            std::memcpy(&XUP, &p.XUP[W * g], sizeof XUP);
+            std::memcpy(&U, &p.U[W * g], sizeof U);
+            std::memcpy(&D, &p.D[W * g], sizeof D);
+            R[g] += w * (Sb * Tka * XDN + Tb * Ska * XUP);
+            T[g] += w * (Sb * Ska * U + Tb * Tka * D);
+        }
+    }
+    std::memcpy(sumR, R, sizeof R);
+    std::memcpy(sumT, T, sizeof T);
+}
+
+// Column a needs the rows b = 1 .. a: ceil(a / W) groups.
+template <class V>
+[[gnu::always_inline]] inline void second_order_sums(const StartingIntegrals& I, const PaddedColumns& P,
+                                                     const DoublingState& st, double (*sumR)[12],
+                                                     double (*sumT)[12]) {
+    constexpr int W = sizeof(V) / sizeof(double);
+    int a = 1;
+    for (; a <= W; ++a) second_order_column<V, 1>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+    for (; a <= 2 * W; ++a) second_order_column<V, 2>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+    for (; a <= 3 * W && a <= NMU; ++a) second_order_column<V, 3>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+    if constexpr (W == 2) {
+        for (; a <= 4 * W; ++a) second_order_column<V, 4>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+        for (; a <= 5 * W; ++a) second_order_column<V, 5>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+        for (; a <= NMU; ++a) second_order_column<V, 6>(I, P, st, a, sumR[a - 1], sumT[a - 1]);
+    }
+}
+
+void narrow_second_order(const StartingIntegrals& I, const PaddedColumns& P, const DoublingState& st,
+                         double (*sumR)[12], double (*sumT)[12]) {
+    second_order_sums<Lanes>(I, P, st, sumR, sumT);
+}
+
+RT_WIDE_KERNEL void wide_second_order(const StartingIntegrals& I, const PaddedColumns& P, const DoublingState& st,
+                                      double (*sumR)[12], double (*sumT)[12]) {
+    second_order_sums<WideLanes>(I, P, st, sumR, sumT);
+}
+
+}  // namespace
+
 void SCNDORDR(DoublingState& st, Matrix11& R2, Matrix11& T2) {
     const StartingIntegrals& I = starting_integrals(st);
     const double W = st.WSC;
     const Cosines& XMU = st.XMU;
-    const Cosines& WT = st.WT;
-    // Column k of S and of T with a padding row, so that the rows b = 1 ..
-    // 11 go two by two through the lanes.
-    alignas(16) double S[NMU][12], T[NMU][12];
+    PaddedColumns P;
     for (int k = 1; k <= NMU; ++k) {
         for (int b = 1; b <= NMU; ++b) {
-            S[k - 1][b - 1] = st.S(b, k);
-            T[k - 1][b - 1] = st.T(b, k);
+            P.S[k - 1][b - 1] = st.S(b, k);
+            P.T[k - 1][b - 1] = st.T(b, k);
         }
-        S[k - 1][11] = T[k - 1][11] = 0.0;
+        P.S[k - 1][11] = P.T[k - 1][11] = 0.0;
     }
-    // Column a of R2 and T2, rows b = 1 .. a: every element sums over k in
-    // increasing order, WT(k) (S(b, k) T(k, a) XDN + T(b, k) S(k, a) XUP) for
-    // R2 and WT(k) (S(b, k) S(k, a) U + T(b, k) T(k, a) D) for T2.
-    for (int a = 1; a <= NMU; ++a) {
-        const int blocks = (a + 1) / 2;
-        Lanes sumR[6] = {}, sumT[6] = {};
-        for (int k = 1; k <= NMU; ++k) {
-            const StartingIntegrals::Paths& p = I.path(a, k);
-            const double Ska = st.S(k, a), Tka = st.T(k, a), w = WT(k);
-            for (int n = 0; n < blocks; ++n) {
-                const Lanes Sb = load_lanes(&S[k - 1][2 * n]), Tb = load_lanes(&T[k - 1][2 * n]);
-                sumR[n] += w * (Sb * Tka * load_lanes(&p.XDN[2 * n]) + Tb * Ska * load_lanes(&p.XUP[2 * n]));
-                sumT[n] += w * (Sb * Ska * load_lanes(&p.U[2 * n]) + Tb * Tka * load_lanes(&p.D[2 * n]));
-            }
-        }
+    double sumR[NMU][12], sumT[NMU][12];  // column a, row b at [a - 1][b - 1]
+    (vector_width() == VectorWidth::wide ? wide_second_order : narrow_second_order)(I, P, st, sumR, sumT);
+    for (int a = 1; a <= NMU; ++a)
         for (int b = 1; b <= a; ++b) {
             const double scale = 2.0 * XMU(a) * XMU(b) * W * W;
-            R2(b, a) = scale * sumR[(b - 1) / 2][(b - 1) % 2];
-            T2(b, a) = scale * sumT[(b - 1) / 2][(b - 1) % 2];
+            R2(b, a) = scale * sumR[a - 1][b - 1];
+            T2(b, a) = scale * sumT[a - 1][b - 1];
             R2(a, b) = R2(b, a);
             T2(a, b) = T2(b, a);
         }
-    }
 }
 
 }  // namespace rt::doubling

@@ -5,6 +5,7 @@
 // phase-function quadrature, the doubling's threads and storage, the layer database and the report sinks.
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/case_variables.hpp"
+#include "layerbuild/run_files.hpp"
 #include "layerbuild/structure_files.hpp"
 #include "particles/agg2.hpp"
 #include "particles/irrscat.hpp"
@@ -53,6 +54,7 @@ struct LayerRun {
     bool accurate = false;  // --accurate: thinner starting layers, multiple reflections summed exactly
     int threads = available_cores();  // --threads: the doubling's worker threads
     db::Writer db;
+    FileRelease old_database;   // the space of the database of an earlier run, given back meanwhile
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd
@@ -68,6 +70,7 @@ struct LayerRun {
         db.close();
         single_out.close();
         tau_w.close();
+        old_database.finish();
     }
 };
 

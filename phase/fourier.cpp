@@ -25,9 +25,12 @@ template <class V, int G>
 [[gnu::always_inline]] inline void add_block(const AngularTables& tables, int ISTEP, int n, const double* VR,
                                              const double* VT, int m0, double* sumR, double* sumT) {
     constexpr int W = sizeof(V) / sizeof(double);
+    static_assert(G * W <= AngularTables::CMPHI_PANEL && AngularTables::CMPHI_PANEL % (G * W) == 0);
     V r[G] = {}, t[G] = {};
-    for (int p = 0; p < n; ++p) {
-        const double* CM = tables.row(p * ISTEP) + (m0 - 2);  // CM[b] = CMPHI(l, m0 + b - 1)
+    // CM[b] = CMPHI(l, m0 + b - 1), from one panel of the table.
+    const double* CM = tables.at(0, m0 - 1);
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(ISTEP) * AngularTables::CMPHI_PANEL;
+    for (int p = 0; p < n; ++p, CM += step) {
 #pragma GCC unroll 4
         for (int g = 0; g < G; ++g) {
             V c;
@@ -55,7 +58,7 @@ template <class V, int G>
 
 // sumR[m - 1] = sum over the azimuths of VR(l) cos((m - 1) phi_l), and sumT
 // likewise, for m = m_first .. m_last; every sum runs in increasing l from 0.
-// Blocks of 4 W terms, then of W, then single terms.
+// Blocks of 4 W terms where they can, else of W, else single terms.
 template <class V>
 [[gnu::always_inline]] inline void fourier_sums(const AngularTables& tables, int ISTEP, int n, const double* VR,
                                                 const double* VT, int m_first, int m_last, double* sumR,
@@ -69,7 +72,11 @@ template <class V>
             sumT[0] += VT[p];
         }
     }
+    // Blocks start where they stay within one panel of the table.
     int m0 = std::max(m_first, 2);
+    const auto starts = [&](int size) { return (m0 - 2) % size == 0; };
+    for (; m0 <= m_last && !starts(W); ++m0) add_term(tables, ISTEP, n, VR, VT, m0, sumR, sumT);
+    for (; m0 + W - 1 <= m_last && !starts(4 * W); m0 += W) add_block<V, 1>(tables, ISTEP, n, VR, VT, m0, sumR, sumT);
     for (; m0 + 4 * W - 1 <= m_last; m0 += 4 * W) add_block<V, 4>(tables, ISTEP, n, VR, VT, m0, sumR, sumT);
     for (; m0 + W - 1 <= m_last; m0 += W) add_block<V, 1>(tables, ISTEP, n, VR, VT, m0, sumR, sumT);
     for (; m0 <= m_last; ++m0) add_term(tables, ISTEP, n, VR, VT, m0, sumR, sumT);

@@ -3,7 +3,7 @@
 // Every element is the sum over k = 1 .. 11, in increasing k, of
 // a(i, k) w(k) b(k, j) formed as (a(i, k) w(k)) b(k, j), the bytes of the
 // plain triple loop; the kernel runs down the columns of the result two
-// elements at a time.
+// elements at a time, or four in its wide version (the same bytes).
 #include "shared/fixed_array.hpp"
 #include "shared/lanes.hpp"
 
@@ -18,10 +18,10 @@ struct LeftFactor {
 void weighted_columns(LeftFactor& A, const Matrix11& a, const Cosines& w);
 
 // out(i, j) = sum_k A(i, k) b(k, j) for every element.
-void multiply(Matrix11& out, const LeftFactor& A, const Matrix11& b);
+void multiply(Matrix11& out, const LeftFactor& A, const Matrix11& b, VectorWidth width = vector_width());
 // The same for the elements on and above the diagonal, i <= j, the ones a
 // symmetric result needs; those below are left as they are.
-void multiply_upper(Matrix11& out, const LeftFactor& A, const Matrix11& b);
+void multiply_upper(Matrix11& out, const LeftFactor& A, const Matrix11& b, VectorWidth width = vector_width());
 
 // out(i, j) = sum_k a(i, k) w(k) b(k, j).
 void weighted_product(Matrix11& out, const Matrix11& a, const Cosines& w, const Matrix11& b);

@@ -1,9 +1,10 @@
 #pragma once
 // A fixed set of worker threads, started once and reused for every loop: the
-// calling thread is worker 0, the helpers are 1 .. size() - 1 and sleep
-// between loops. A loop hands out its items in increasing order to whichever
+// calling thread is worker 0, the helpers are 1 .. size() - 1; between loops
+// they look out for the next one for a moment, then sleep. A loop hands out its items in increasing order to whichever
 // worker is free; `w`, the worker's index, lets each item use that worker's
 // own working state.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -46,17 +47,19 @@ private:
     struct Loop;
     void helper(int w);
     void run_loop(Loop& loop);
+    bool take_one(Loop& loop, int w);
+    void wait_for(Loop& loop, int k);
     void stop();
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_;    // helpers: a new loop, or the end
     std::condition_variable caller_;  // the caller: its item is done, or the last helper has left the loop
-    Loop* loop_ = nullptr;
-    std::uint64_t generation_ = 0;  // counts the loops handed to the helpers
-    int busy_ = 0;                  // helpers still in the current loop
+    std::atomic<std::uint64_t> generation_{0};  // counts the loops handed to the helpers
+    Loop* loop_ = nullptr;  // the loop helpers may join; nullptr once it is ending
+    int active_ = 0;        // helpers inside the current loop
     bool quit_ = false;
-    std::vector<unsigned char> done_;  // per item of the current loop: computed
+    std::vector<std::atomic<unsigned char>> done_;  // per item of the current loop: computed
 };
 
 }  // namespace rt
