@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "shared/lanes.hpp"
 
 namespace rt::doubling {
 
@@ -158,7 +157,7 @@ RT_WIDE_KERNEL void wide_second_order(const StartingIntegrals& I, const PaddedCo
 
 }  // namespace
 
-void SCNDORDR(DoublingState& st, Matrix11& R2, Matrix11& T2) {
+void SCNDORDR(DoublingState& st, Matrix11& R2, Matrix11& T2, VectorWidth width) {
     const StartingIntegrals& I = starting_integrals(st);
     const double W = st.WSC;
     const Cosines& XMU = st.XMU;
@@ -171,7 +170,7 @@ void SCNDORDR(DoublingState& st, Matrix11& R2, Matrix11& T2) {
         P.S[k - 1][11] = P.T[k - 1][11] = 0.0;
     }
     double sumR[NMU][12], sumT[NMU][12];  // column a, row b at [a - 1][b - 1]
-    (vector_width() == VectorWidth::wide ? wide_second_order : narrow_second_order)(I, P, st, sumR, sumT);
+    (width == VectorWidth::wide ? wide_second_order : narrow_second_order)(I, P, st, sumR, sumT);
     for (int a = 1; a <= NMU; ++a)
         for (int b = 1; b <= a; ++b) {
             const double scale = 2.0 * XMU(a) * XMU(b) * W * W;
