@@ -6,6 +6,7 @@
 
 #include "doubling/exact_reflections.hpp"
 #include "doubling/layer_product.hpp"
+#include "shared/matrix_products.hpp"
 
 namespace rt::doubling {
 
@@ -15,12 +16,13 @@ namespace {
 void reflection_powers(DoublingState& st, double f) {
     auto& WORK = st.work.WORK;
     WORK(1) = st.S;
-    for (int k = 2; k <= 7; ++k)
-        for (int i = 1; i <= NMU; ++i)
-            for (int j = i; j <= NMU; ++j) {
-                WORK(k)(i, j) = product(WORK(k - 1), st.S, st.work.C, f, i, j);
-                WORK(k)(j, i) = WORK(k)(i, j);
-            }
+    LeftFactor A;
+    Matrix11 P;
+    for (int k = 2; k <= 7; ++k) {
+        weighted_columns(A, WORK(k - 1), st.work.C);
+        multiply_upper(P, A, st.S);
+        symmetric_scaled(WORK(k), P, f);
+    }
 }
 
 // QO = R + R^3 + ..., QE = R^2 + R^4 + ..., element by element: seven terms,
@@ -60,29 +62,31 @@ bool series_sums(DoublingState& st) {
 
 // WORK(1) = QO T, WORK(2) = T QO, WORK(3) = T T, WORK(4) = QE T,
 // WORK(5) = T QE, WORK(6) = T QO T, WORK(7) = T QE T (the last three on the
-// upper triangle only: they are symmetric).
+// upper triangle, mirrored: they are symmetric).
 void transmission_products(DoublingState& st, double f) {
     auto& X = st.work.WORK;
     const auto& C = st.work.C;
     const auto& T = st.T;
-    for (int i = 1; i <= NMU; ++i)
-        for (int j = i; j <= NMU; ++j) {
-            X(1)(i, j) = product(st.work.QO, T, C, f, i, j);
-            X(1)(j, i) = product(st.work.QO, T, C, f, j, i);
+    LeftFactor A, TC;
+    Matrix11 P;
+    weighted_columns(A, st.work.QO, C);
+    multiply(P, A, T);
+    scaled(X(1), P, f);
+    weighted_columns(A, st.work.QE, C);
+    multiply(P, A, T);
+    scaled(X(4), P, f);
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) {
             X(2)(i, j) = X(1)(j, i);
-            X(2)(j, i) = X(1)(i, j);
-            X(3)(i, j) = product(T, T, C, f, i, j);
-            X(3)(j, i) = X(3)(i, j);
-            X(4)(i, j) = product(st.work.QE, T, C, f, i, j);
-            X(4)(j, i) = product(st.work.QE, T, C, f, j, i);
             X(5)(i, j) = X(4)(j, i);
-            X(5)(j, i) = X(4)(i, j);
         }
-    for (int i = 1; i <= NMU; ++i)
-        for (int j = i; j <= NMU; ++j) {
-            X(6)(i, j) = product(T, X(1), C, f, i, j);
-            X(7)(i, j) = product(T, X(4), C, f, i, j);
-        }
+    weighted_columns(TC, T, C);
+    multiply_upper(P, TC, T);
+    symmetric_scaled(X(3), P, f);
+    multiply_upper(P, TC, X(1));
+    symmetric_scaled(X(6), P, f);
+    multiply_upper(P, TC, X(4));
+    symmetric_scaled(X(7), P, f);
 }
 
 // R2 = R + E Qo E + E Qo T + T Qo E + T Qo T,

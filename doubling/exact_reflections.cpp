@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "doubling/layer_product.hpp"
+#include "shared/matrix_products.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::doubling {
@@ -75,8 +76,11 @@ void solve_symmetric(const Matrix11& LU, const Vec<int, NMU>& pivot, const Matri
 void exact_reflection_sums(DoublingState& st, double f, const Reports& reports) {
     DoublWork& w = st.work;
     Matrix11& RR = w.WORK(2);  // R D R, symmetric
-    for (int i = 1; i <= NMU; ++i)
-        for (int j = i; j <= NMU; ++j) RR(i, j) = RR(j, i) = product(st.S, st.S, w.C, f, i, j);
+    LeftFactor SC;
+    Matrix11 P;
+    weighted_columns(SC, st.S, w.C);
+    multiply_upper(P, SC, st.S);
+    symmetric_scaled(RR, P, f);
     // (R D)^2 = (R D R) D.
     for (int j = 1; j <= NMU; ++j)
         for (int i = 1; i <= NMU; ++i) w.A(i, j) = (i == j ? 1.0 : 0.0) - RR(i, j) * f * w.C(j);

@@ -1,5 +1,6 @@
 #include "doubling/layer_doubling.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -17,22 +18,36 @@
 
 namespace rt::doubling {
 
+void LayerDoubling::start(int threads) {
+    pool.start(threads);
+    states.resize(static_cast<std::size_t>(pool.size()));
+    terms.resize(MAXTERMS);
+}
+
 namespace {
 
-// PFR(m), PFT(m) for every term and every pair of cosines, from one Fourier
-// decomposition per pair; S and T receive the azimuth means.
-void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& tables, DoublingState& st) {
-    phase::FourierTerms PR, PT;
-    for (int i = 1; i <= NMU; ++i)
-        for (int j = i; j <= NMU; ++j) {
-            phase::FOURIER(layer.NCOEF, st.XMU(i), st.XMU(j), layer.PFUNC, tables, PR, PT);
-            for (int m = 1; m <= layer.NCOEF; ++m) {
-                st.PFR(m)(i, j) = st.PFR(m)(j, i) = PR(m);
-                st.PFT(m)(i, j) = st.PFT(m)(j, i) = PT(m);
-            }
-            st.S(i, j) = st.S(j, i) = PR(1);
-            st.T(i, j) = st.T(j, i) = PT(1);
-        }
+// Terms decomposed together by one worker: the cosine table of 16 terms
+// (64 kB) stays in its cache while it serves every pair.
+constexpr int TERM_BLOCK = 16;
+
+// The Fourier coefficients of the layer's phase function for every pair of
+// quadrature cosines, FOURIER's values: the weighted phase function of each
+// pair, the pairs on the workers, then the coefficients in blocks of terms,
+// the blocks on the workers (the mean with the first).
+void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& tables, LayerDoubling& work) {
+    DoublingLayer& lay = work.layer;
+    const int NCOEF = layer.NCOEF;
+    work.pool.for_each(NPAIRS, [&](int, int p) {
+        const phase::CosinePair c = phase::cosines_of_pair(p);
+        phase::weighted_azimuths(NCOEF, lay.XMU(c.i), lay.XMU(c.j), layer.PFUNC, tables, lay.azimuths(p));
+    });
+    const int blocks = (NCOEF - 1 + TERM_BLOCK - 1) / TERM_BLOCK;
+    work.pool.for_each(std::max(blocks, 1), [&](int, int b) {
+        const int m_first = b == 1 ? 1 : 2 + TERM_BLOCK * (b - 1);
+        const int m_last = std::min(NCOEF, 1 + TERM_BLOCK * b);
+        for (int p = 1; p <= NPAIRS; ++p)
+            phase::fourier_coefficients(lay.azimuths(p), tables, m_first, m_last, lay.P.R(p), lay.P.T(p));
+    });
 }
 
 // A layer that only absorbs reflects and diffusely transmits nothing,
@@ -69,19 +84,68 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
     DOUBL(st, IFIRST, reports);
 }
 
+// Term MTERM of the layer in the working state `st`, into `out`; false
+// when the term stopped the run or failed (out.failure says how).
+bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermResult& out) {
+    out.single_out.lines.clear();
+    out.console.lines.clear();
+    out.failure = nullptr;
+    try {
+        st.NMU = NMU;
+        st.XMU = lay.XMU;
+        st.WT = lay.WT;
+        st.WSC = lay.scaled.WSC;
+        st.MTERM = MTERM;
+        const double F = lay.F;
+        for (int j = 1; j <= NMU; ++j)
+            for (int i = 1; i <= NMU; ++i) {
+                const int p = phase::cosine_pair(std::min(i, j), std::max(i, j));
+                st.S(i, j) = lay.P.R(p)(MTERM) / (1.0 - F) * (lay.reflection_peak ? lay.RF(i, j) : 1.0);
+                st.T(i, j) = lay.P.T(p)(MTERM) / (1.0 - F) * (lay.reflection_peak ? 1.0 : lay.RF(i, j));
+            }
+        db::TermRecord& record = out.record;
+        record.W = lay.W;
+        record.TAU = lay.TAU;
+        single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
+
+        start_and_double(st, starting_layer(MTERM, lay.scaled.TAUP, lay.scaled.NDOUB, lay.accurate, lay.reflection_peak),
+                         {out.single_out, out.console});
+        record.S = st.S;
+        record.T = st.T;
+        return true;
+    } catch (...) {
+        out.failure = std::current_exception();
+        return false;
+    }
+}
+
+// A term in its turn: what it reported, then its record, or the stop that
+// ended it.
+void write_term(const TermResult& term, db::Writer& db, const Reports& reports) {
+    for (const std::string& line : term.single_out.lines) reports.single_out.put_line(line);
+    for (const std::string& line : term.console.lines) reports.console.put_line(line);
+    if (term.failure) std::rethrow_exception(term.failure);
+    db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+}
+
+}  // namespace
+
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate) {
-    const auto st = std::make_unique<DoublingState>();
-    DOUBLE(TAUREQ, L, layer, tables, db, reports, *st, accurate);
+    const auto work = std::make_unique<LayerDoubling>();
+    DOUBLE(TAUREQ, L, layer, tables, db, reports, *work, accurate);
 }
 
 void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, DoublingState& st, bool accurate) {
+            const Reports& reports, LayerDoubling& work, bool accurate) {
     if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
         throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));
     if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
         throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
+    // The quadrature and the azimuth mean in the first worker's state, which
+    // every term sets afresh.
+    DoublingState& st = work.states[0];
     st.NMU = NMU;
     GAULEG(0.0, 1.0, st.XMU, st.WT, 11);
     text::write(reports.single_out, "('0')");
@@ -112,7 +176,11 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     for (int k = 1; k <= NANG; ++k) P(k) = layer.PFUNC(k) / P_SCALE;
     db.put_phase(P, "(I4, '  P')");
 
-    phase_matrices(layer, tables, st);
+    DoublingLayer& lay = work.layer;
+    lay.XMU = st.XMU;
+    lay.WT = st.WT;
+    phase_matrices(layer, tables, work);
+    term_matrices(lay.P, 1, st.S, st.T);
 
     // Renormalisation factors from the azimuth mean, applied to every term,
     // in the geometry that holds the sharper peak: the 11 cosines miss most
@@ -129,26 +197,20 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
                    ITER, reports.single_out, TOL);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
-    db::TermRecord record;
-    record.W = scaled_records ? scaled.WSC : W;
-    record.TAU = scaled_records ? scaled.TAUP : TAUREQ;
-    for (st.MTERM = 1; st.MTERM <= layer.NCOEF; ++st.MTERM) {
-        const Matrix11& PFR = st.PFR(st.MTERM);
-        const Matrix11& PFT = st.PFT(st.MTERM);
-        for (int j = 1; j <= NMU; ++j)
-            for (int i = 1; i <= NMU; ++i) {
-                st.S(i, j) = PFR(i, j) / (1.0 - F) * (reflection_peak ? RF(i, j) : 1.0);
-                st.T(i, j) = PFT(i, j) / (1.0 - F) * (reflection_peak ? 1.0 : RF(i, j));
-            }
-        single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
-
-        start_and_double(st, starting_layer(st.MTERM, scaled.TAUP, scaled.NDOUB, accurate, reflection_peak),
-                         reports);
-        record.S = st.S;
-        record.T = st.T;
-        db.put_term(record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
-    }
-    st.MTERM = layer.NCOEF;
+    lay.F = F;
+    lay.scaled = scaled;
+    lay.RF = RF;
+    lay.W = scaled_records ? scaled.WSC : W;
+    lay.TAU = scaled_records ? scaled.TAUP : TAUREQ;
+    lay.accurate = accurate;
+    lay.reflection_peak = reflection_peak;
+    work.pool.ordered(
+        layer.NCOEF,
+        [&](int w, int MTERM) {
+            return double_term(lay, MTERM, work.states[static_cast<std::size_t>(w)],
+                               work.terms[static_cast<std::size_t>(MTERM - 1)]);
+        },
+        [&](int MTERM) { write_term(work.terms[static_cast<std::size_t>(MTERM - 1)], db, reports); });
 }
 
 }  // namespace rt::doubling

@@ -2,32 +2,62 @@
 // Doubling driver: from the current layer's phase function, albedo and
 // optical depth, the reflection and transmission matrices of every Fourier
 // term, written to the layer database as one phase-function record and
-// NCOEF term records.
+// NCOEF term records. Given the layer the terms are independent: they are
+// doubled on the run's worker threads and written in term order, the same
+// bytes for every number of threads.
+#include <exception>
+#include <vector>
+
 #include "doubling/doubling_state.hpp"
 #include "doubling/reports.hpp"
 #include "doubling/thickness_schedule.hpp"
-#include "layerbuild/current_layer.hpp"
 #include "phase/angular_tables.hpp"
+#include "phase/current_layer.hpp"
 #include "shared/layer_database.hpp"
 #include "shared/text_layout.hpp"
+#include "shared/worker_pool.hpp"
 
 namespace rt::doubling {
 
+// One term's outcome, kept until it is the term's turn to be written: its
+// record, the lines it reported, and the stop or error that ended it.
+struct TermResult {
+    db::TermRecord record;
+    text::StringSink single_out, console;
+    std::exception_ptr failure;
+};
+
+// What the doubling of layers works with besides the layer itself, built
+// once per run: the worker threads, the part of the layer that every term
+// reads, one working state per worker and the results of every term.
+struct LayerDoubling {
+    WorkerPool pool;
+    DoublingLayer layer;
+    std::vector<DoublingState> states;  // worker w's at w
+    std::vector<TermResult> terms;      // term m's at m - 1
+
+    LayerDoubling() { start(1); }
+    // `threads` workers from now on (at least 1).
+    void start(int threads);
+};
+
 // TAUREQ: the layer's optical depth (> 0); L: its slot (not used). Reads
 // PFUNC, WLAYER and NCOEF of `layer`; builds `tables` on first use; writes at
-// db.NREC and advances it by NCOEF + 1. Allocates its doubling state.
+// db.NREC and advances it by NCOEF + 1.
 // The layer is delta-scaled by the scatter fraction F of its phase function,
 // and the records describe the scaled layer: the phase function P / (1 - F),
 // then per term the albedo w', the depth tau', the doubled S and T and the
 // single scattering SS and TS that they contain. `accurate`: thinner
 // starting layers and exact sums of the multiple reflections for every term.
+// A term that stops the run (a doubling that diverges) stops it after the
+// records of the terms before it, with its own report, as when the terms
+// are doubled one after the other; nothing of a later term is written.
+void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+            const Reports& reports, LayerDoubling& work, bool accurate = false);
+
+// The same on the calling thread alone, with storage of its own.
 void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate = false);
-
-// The same with a doubling state owned by the caller; on return `st` holds
-// the quadrature, the phase matrices and the last term's layer.
-void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, DoublingState& st, bool accurate = false);
 
 // One Fourier term (st.MTERM): the starting layer from the phase matrices
 // in st.S and st.T (first plus FAC times second order, of albedo st.WSC),

@@ -2,14 +2,16 @@
 // The state of one run of the layer program, owned by one object and passed
 // by reference: the case variables, the tables of the case in progress, the
 // molecular model's memory, the structure-file tables, the current layer, the angular tables of the
-// phase-function quadrature, the layer database and the report sinks.
+// phase-function quadrature, the doubling's threads and storage, the layer database and the report sinks.
+#include "doubling/layer_doubling.hpp"
 #include "layerbuild/case_variables.hpp"
-#include "layerbuild/current_layer.hpp"
-#include "doubling/doubling_state.hpp"
+#include "layerbuild/run_files.hpp"
 #include "layerbuild/structure_files.hpp"
 #include "particles/agg2.hpp"
 #include "particles/irrscat.hpp"
 #include "phase/angular_tables.hpp"
+#include "phase/current_layer.hpp"
+#include "shared/cores.hpp"
 #include "shared/fixed_array.hpp"
 #include "shared/layer_database.hpp"
 #include "shared/text_layout.hpp"
@@ -48,15 +50,18 @@ struct LayerRun {
     particles::AggregateTable aggregates;  // structure-file table of the aggregates, read once per run
     particles::Agg2Work agg_work;          // work storage of the aggregate optics
     phase::AngularTables angular;
-    doubling::DoublingState doubling;  // quadrature and matrices of the layer being doubled (and of the Hapke ground)
+    doubling::LayerDoubling doubling;  // threads and storage of the layers being doubled (and of the Hapke ground)
     bool accurate = false;  // --accurate: thinner starting layers, multiple reflections summed exactly
+    int threads = available_cores();  // --threads: the doubling's worker threads
     db::Writer db;
+    FileRelease old_database;   // the space of the database of an earlier run, given back meanwhile
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd
 
-    // The reports to disk; the database and its log go with every record.
+    // Everything written so far to disk: the reports, the database and its log.
     void flush_files() {
+        db.flush();
         single_out.flush();
         tau_w.flush();
     }
@@ -65,6 +70,7 @@ struct LayerRun {
         db.close();
         single_out.close();
         tau_w.close();
+        old_database.finish();
     }
 };
 

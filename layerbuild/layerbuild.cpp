@@ -23,10 +23,12 @@ void open_report(text::FileSink& sink, const std::string& name) {
 }
 
 void open_output_files(LayerRun& run) {
-    RENEW("TAPE10I.DAT", run.console);
+    RENEW("TAPE10I.DAT", run.console, &run.old_database);
     if (!run.db.open("TAPE10I.DAT", "tape10_rec_nos"))
         throw InputError("TAPE10I.DAT", 0, "the layer database or its log tape10_rec_nos cannot be created");
     run.db.NREC = 1;
+    // Another thread writes the collected records while the doubling goes on.
+    run.db.write_behind(run.threads > 1);
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
     if (run.accurate)
@@ -102,6 +104,7 @@ void LAYERBUILD(LayerRun& run) {
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
                  "are left as they were.", [&] { checker.check(cases[k].vars); });
 
+    run.doubling.start(run.threads);
     open_output_files(run);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;

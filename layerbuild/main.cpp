@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
             // A split runs no case: --accurate goes to the cases' own runs.
             {"--split", "DIR", "write one folder per case under DIR, to run apart, instead of running the cases",
              [&](const std::string& dir) { split_dir = dir; }, {"--accurate"}},
+            rt::cli::threads_option(run->threads),
         }};
     return rt::run_program(
         program, argc, argv,

@@ -1,22 +1,38 @@
 #include "layerbuild/run_files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 #include "shared/stop.hpp"
 
 namespace rt::layerbuild {
 
-void RENEW(const std::string& file_name, text::Sink& console) {
-    std::FILE* f = std::fopen(file_name.c_str(), "w");
-    if (!f) {
+void FileRelease::release(int fd) {
+    finish();
+    closing_ = std::thread([fd] { ::close(fd); });
+}
+
+void FileRelease::finish() {
+    if (closing_.joinable()) closing_.join();
+}
+
+void RENEW(const std::string& file_name, text::Sink& console, FileRelease* release) {
+    // Opened without truncation: an old file's blocks are freed only when
+    // the last descriptor is closed, after its name is gone.
+    const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         text::write(console, "('Could not open ', A20)", {file_name});
         throw stop_message("");
     }
-    std::fclose(f);
     std::remove(file_name.c_str());
+    if (release)
+        release->release(fd);
+    else
+        ::close(fd);
 }
 
 std::string date_time_stamp(const std::tm& t) {

@@ -5,15 +5,35 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "shared/text_layout.hpp"
 
 namespace rt::layerbuild {
 
+// Gives back the space of removed files on a thread of its own: closing the
+// last reference to a large file frees its blocks, which takes some file
+// systems tens of milliseconds, and the run need not wait for it.
+class FileRelease {
+public:
+    FileRelease() = default;
+    ~FileRelease() { finish(); }
+    FileRelease(const FileRelease&) = delete;
+    FileRelease& operator=(const FileRelease&) = delete;
+    // Closes the descriptor of a file whose name is already removed.
+    void release(int fd);
+    // Returns once every file handed over is closed.
+    void finish();
+
+private:
+    std::thread closing_;
+};
+
 // Opens the named file for writing, creating it, and removes it again, so
 // that on return no file of that name exists. When the file cannot be
-// created: ('Could not open ', A20) on the console and a stop.
-void RENEW(const std::string& file_name, text::Sink& console);
+// created: ('Could not open ', A20) on the console and a stop. An old file's
+// space is given back by `release` when there is one, else before return.
+void RENEW(const std::string& file_name, text::Sink& console, FileRelease* release = nullptr);
 
 // "21-DEC-24 09:16:05": day, month abbreviation, year modulo 100, then
 // hours, minutes, seconds; every number two digits with a leading zero.

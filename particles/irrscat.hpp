@@ -2,7 +2,7 @@
 // IRRSCAT: the particle optics of one layer. It picks the model of the
 // layer's population and leaves the layer's particle phase function,
 // extinction cross-section per particle and albedo in the current layer.
-#include "layerbuild/current_layer.hpp"
+#include "phase/current_layer.hpp"
 #include "particles/irrscatr.hpp"
 #include "particles/miescat.hpp"
 #include "particles/particle_inputs.hpp"

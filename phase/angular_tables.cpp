@@ -7,10 +7,8 @@ namespace rt::phase {
 
 namespace {
 
-constexpr int NPAIRS = NMU * (NMU + 1) / 2;
-
-// Index of the pair i <= j among the pairs (1, 1), (1, 2), .., (1, 11), (2, 2), ..
-int pair_index(int i, int j) { return (i - 1) * NMU - (i - 1) * (i - 2) / 2 + (j - i); }
+// Index of the pair i <= j in the table of pairs.
+std::size_t pair_index(int i, int j) { return static_cast<std::size_t>(cosine_pair(i, j) - 1); }
 
 // Scattering angle from its cosine. The exact end points are taken as they
 // stand; a cosine pushed a rounding step beyond +-1 (possible for cosines
@@ -57,7 +55,7 @@ void build_angular_tables(AngularTables& tables) {
             const double a = tables.XMU(i), b = tables.XMU(j);
             const double C = a * b;
             const double SN = std::sqrt(1.0 - b * b) * std::sqrt(1.0 - a * a);
-            PairGeometry& g = tables.pairs[static_cast<std::size_t>(pair_index(i, j))];
+            PairGeometry& g = tables.pairs[pair_index(i, j)];
             for (int l = 0; l < NAZ; ++l) g.at[l] = azimuth_stencils(tables, C, SN, l);
         }
     tables.built = true;
@@ -67,7 +65,7 @@ const PairGeometry* AngularTables::pair(double XMUA, double XMUB) const {
     if (pairs.empty()) return nullptr;
     const int i = cosine_index(XMU, XMUA), j = cosine_index(XMU, XMUB);
     if (i == 0 || j == 0) return nullptr;
-    return &pairs[static_cast<std::size_t>(pair_index(std::min(i, j), std::max(i, j)))];
+    return &pairs[pair_index(std::min(i, j), std::max(i, j))];
 }
 
 LagrangeStencil phase_stencil(const AngularTables& tables, double TH) {

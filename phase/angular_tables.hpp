@@ -21,6 +21,20 @@ inline constexpr double DPHI = PI / 512.0;   // azimuth step of the fine grid
 inline constexpr int NAZ = 513;  // azimuths l = 0 .. 512
 inline constexpr int MAXTERMS = 256;
 
+// The pairs of quadrature cosines i <= j, numbered 1 .. NPAIRS in the order
+// (1, 1), (1, 2), .., (1, 11), (2, 2), .., (11, 11).
+inline constexpr int NPAIRS = NMU * (NMU + 1) / 2;
+constexpr int cosine_pair(int i, int j) { return (i - 1) * NMU - (i - 1) * (i - 2) / 2 + (j - i) + 1; }
+struct CosinePair {
+    int i, j;
+};
+// The cosines of pair p.
+constexpr CosinePair cosines_of_pair(int p) {
+    int i = 1;
+    while (cosine_pair(i, NMU) < p) ++i;
+    return {i, i + p - cosine_pair(i, i)};
+}
+
 // The phase function's interpolation at the scattering angles of one azimuth
 // for a pair of cosines: one direction reflected (R) or both travelling the
 // same way (T).
@@ -37,14 +51,20 @@ struct PairGeometry {
 struct AngularTables {
     bool built = false;
     Vec<double, NANG> THETA{};  // radians
-    // CMPHI(l, m) = cos(l m DPHI), l = 0 .. 512, m = 1 .. 256. Stored with m
-    // running fastest, so that the Fourier sums over m read consecutive
-    // memory; 1 MB, filled once when the tables are built.
+    // CMPHI(l, m) = cos(l m DPHI), l = 0 .. 512, m = 1 .. 256, in panels of
+    // CMPHI_PANEL terms: panel k holds m = 16 k + 1 .. 16 k + 16 for every l,
+    // each l's 16 values side by side and the l one after the other. The
+    // Fourier sums of a block of terms go down the azimuths of one panel, 64
+    // kB of consecutive memory (rows of the whole table, 2 kB apart, would
+    // all fall into the same few sets of the caches). About 1 MB, filled
+    // once when the tables are built.
+    static constexpr int CMPHI_PANEL = 16;
     std::vector<double> cmphi;
     double CMPHI(int l, int m) const { return cmphi[index(l, m)]; }
     double& CMPHI(int l, int m) { return cmphi[index(l, m)]; }
-    // CMPHI(l, 1 .. 256) as consecutive values: row(l)[m - 1] = CMPHI(l, m).
-    const double* row(int l) const { return cmphi.data() + index(l, 1); }
+    // Where CMPHI(l, m) is: the terms up to the end of its panel follow it,
+    // and the same terms of azimuth l + 1 are CMPHI_PANEL further on.
+    const double* at(int l, int m) const { return cmphi.data() + index(l, m); }
 
     // The quadrature cosines (GAULEG on 0..1, 11 points) and the geometry of
     // each pair XMU(i) <= XMU(j), 66 pairs.
@@ -55,7 +75,10 @@ struct AngularTables {
     const PairGeometry* pair(double XMUA, double XMUB) const;
 
 private:
-    static std::size_t index(int l, int m) { return static_cast<std::size_t>((m - 1) + MAXTERMS * l); }
+    static std::size_t index(int l, int m) {
+        const int panel = (m - 1) / CMPHI_PANEL, within = (m - 1) % CMPHI_PANEL;
+        return static_cast<std::size_t>(within + CMPHI_PANEL * (l + NAZ * panel));
+    }
 };
 
 // Fills THETA, CMPHI, XMU and the pair geometry and marks the tables as built.

@@ -4,6 +4,7 @@
 // other up) and in the transmission geometry (both the same way).
 #include "phase/angular_tables.hpp"
 #include "shared/fixed_array.hpp"
+#include "shared/lanes.hpp"
 
 namespace rt::phase {
 
@@ -23,5 +24,21 @@ double interpolate_phase(const PhaseTable& PFUNC, const AngularTables& tables, d
 // pair of quadrature cosines their geometry is read from them.
 void FOURIER(int NCOEF, double XMUA, double XMUB, const PhaseTable& PFUNC, const AngularTables& tables,
              FourierTerms& PR, FourierTerms& PT);
+
+// FOURIER in two steps, for a caller that decomposes many pairs and wants
+// to go through the terms in blocks (the cosine table of a block of terms
+// then stays in the cache while every pair uses it): the weighted phase
+// function at the n azimuths of Simpson's rule for one pair, then the
+// coefficients m_first .. m_last from it. Together they give FOURIER's
+// values, whatever the blocks; coefficients outside the blocks are left as
+// they are. Both versions of the kernel (`width`) give the same bytes.
+struct AzimuthValues {
+    int n = 0, ISTEP = 1;  // azimuths l = 0, ISTEP, .., 512
+    double R[NAZ], T[NAZ];  // Simpson weight times PFUNC in the reflection and the transmission geometry
+};
+void weighted_azimuths(int NCOEF, double XMUA, double XMUB, const PhaseTable& PFUNC, const AngularTables& tables,
+                       AzimuthValues& V);
+void fourier_coefficients(const AzimuthValues& V, const AngularTables& tables, int m_first, int m_last,
+                          FourierTerms& PR, FourierTerms& PT, VectorWidth width = vector_width());
 
 }  // namespace rt::phase

@@ -6,7 +6,7 @@
 // The composition and the result are reported in SINGLE.OUT.
 #include <string>
 
-#include "layerbuild/current_layer.hpp"
+#include "phase/current_layer.hpp"
 #include "shared/fixed_array.hpp"
 #include "shared/text_layout.hpp"
 

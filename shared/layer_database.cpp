@@ -1,7 +1,6 @@
 #include "shared/layer_database.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -9,8 +8,6 @@
 namespace rt::db {
 
 namespace {
-
-using Record = std::array<unsigned char, RECORD_BYTES>;
 
 void put_u(unsigned char* p, std::uint64_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
@@ -54,26 +51,115 @@ void put_text(unsigned char* p, std::string_view s, std::size_t length) {
 
 }  // namespace
 
+// Records collected before they are written: pieces of 64 (about 1 MB), up
+// to 16 of them waiting for the writer's thread, so that the doubling need
+// not wait for the disk while a few layers' records are on their way.
+constexpr std::size_t PIECE_BYTES = 64 * RECORD_BYTES;
+constexpr std::size_t PIECES = 16;
+
+// Whatever was put reaches the file also when the writer is not closed.
+Writer::~Writer() { close(); }
+
 bool Writer::open(const std::string& database_path, const std::string& log_path) {
+    pieces_.resize(PIECES);
+    for (Piece& p : pieces_) {
+        p.bytes.assign(PIECE_BYTES, 0);
+        p.used = 0;
+    }
+    filling_ = writing_ = queued_ = 0;
     out_.open(database_path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!out_.is_open()) return false;
     return log_.open(log_path);
 }
 
+void Writer::write_behind(bool on) {
+    drain();
+    stop_io();
+    if (on) io_ = std::thread(&Writer::io_loop, this);
+}
+
+void Writer::write_piece(Piece& piece) {
+    if (piece.used == 0) return;
+    out_.seekp(static_cast<std::streamoff>(piece.at));
+    out_.write(reinterpret_cast<const char*>(piece.bytes.data()), static_cast<std::streamsize>(piece.used));
+    std::memset(piece.bytes.data(), 0, piece.used);
+    piece.used = 0;
+}
+
+// The writer's thread: the queued pieces in order.
+void Writer::io_loop() {
+    std::unique_lock lock(io_mutex_);
+    for (;;) {
+        io_changed_.wait(lock, [&] { return queued_ > 0 || io_quit_; });
+        if (queued_ == 0) return;
+        Piece& piece = pieces_[writing_];
+        lock.unlock();
+        write_piece(piece);
+        lock.lock();
+        writing_ = (writing_ + 1) % PIECES;
+        --queued_;
+        io_changed_.notify_all();
+    }
+}
+
+// The collected records go to the file: at once, or to the writer's
+// thread, waiting only while every other piece is still queued.
+void Writer::hand_off() {
+    if (pieces_.empty()) return;
+    if (!io_.joinable()) {
+        write_piece(pieces_[filling_]);
+        return;
+    }
+    if (pieces_[filling_].used == 0) return;
+    std::unique_lock lock(io_mutex_);
+    io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
+    ++queued_;
+    filling_ = (filling_ + 1) % PIECES;
+    io_changed_.notify_all();
+}
+
+// Every record put so far is in the file (the stream's buffer aside).
+void Writer::drain() {
+    hand_off();
+    std::unique_lock lock(io_mutex_);
+    io_changed_.wait(lock, [&] { return queued_ == 0; });
+}
+
+void Writer::stop_io() {
+    if (!io_.joinable()) return;
+    {
+        const std::lock_guard lock(io_mutex_);
+        io_quit_ = true;
+    }
+    io_changed_.notify_all();
+    io_.join();
+    io_quit_ = false;
+}
+
+void Writer::flush() {
+    drain();
+    out_.flush();
+    log_.flush();
+}
+
 void Writer::close() {
+    if (out_.is_open()) drain();
+    stop_io();
     out_.close();
     log_.close();
 }
 
 void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
+    const std::uint64_t at = static_cast<std::uint64_t>(NREC - 1) * RECORD_BYTES;
+    // A record that does not follow the collected ones starts a new piece.
+    if (pieces_[filling_].used > 0 && at != pieces_[filling_].at + pieces_[filling_].used) hand_off();
+    Piece& piece = pieces_[filling_];
+    if (piece.used == 0) piece.at = at;
     // The bytes after a record's content carry no information; they are zero.
-    Record rec{};
-    std::memcpy(rec.data(), bytes, n);
-    out_.seekp(static_cast<std::streamoff>(NREC - 1) * static_cast<std::streamoff>(RECORD_BYTES));
-    out_.write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
-    out_.flush();
+    std::memcpy(piece.bytes.data() + piece.used, bytes, n);
+    piece.used += RECORD_BYTES;
+    if (piece.used == PIECE_BYTES) hand_off();
     text::write(log_, log_layout, {NREC});
-    log_.flush();
     if (advance) ++NREC;
 }
 

@@ -7,11 +7,15 @@
 // Encodings: doubles are 8-byte IEEE 754, integers 4-byte two's complement,
 // both little-endian; characters one byte each. An 11 x 11 matrix is stored
 // column by column, element (i, j) at byte 8 (i - 1) + 88 (j - 1) of its block.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "shared/fixed_array.hpp"
 #include "shared/text_layout.hpp"
@@ -51,11 +55,21 @@ struct TermRecord {
 
 // Writes records at the shared record counter NREC and logs each one in
 // tape10_rec_nos with the log line layout of its kind, then advances NREC
-// (the end record alone leaves NREC where it is).
+// (the end record alone leaves NREC where it is). Consecutive records are
+// collected and written to the file in large pieces, by a thread of the
+// writer's own after write_behind(true) (the caller goes on collecting
+// meanwhile); flush() or close() puts everything on disk.
 class Writer {
 public:
+    Writer() = default;
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
     // Creates the database and its log anew; false when either cannot be opened.
     bool open(const std::string& database_path, const std::string& log_path);
+    void write_behind(bool on);
+    void flush();
     void close();
 
     int NREC = 1;
@@ -68,9 +82,30 @@ public:
     void put_end(std::string_view log_layout);
 
 private:
+    // Whole records in file order from byte `at` on; every byte after a
+    // record's content is zero.
+    struct Piece {
+        std::vector<unsigned char> bytes;
+        std::size_t used = 0;
+        std::uint64_t at = 0;
+    };
     void put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance);
+    void write_piece(Piece& piece);
+    void hand_off();
+    void drain();
+    void stop_io();
+    void io_loop();
+
     std::ofstream out_;
     text::FileSink log_;
+    // A ring of pieces: the one being collected (filling_), then those that
+    // wait for the writer's thread (queued_ of them, from writing_ on).
+    std::vector<Piece> pieces_;
+    std::size_t filling_ = 0, writing_ = 0, queued_ = 0;
+    std::thread io_;
+    std::mutex io_mutex_;
+    std::condition_variable io_changed_;
+    bool io_quit_ = false;
 };
 
 // Random-access reader. read_title reports a failed read (a record beyond the

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "skyadd/adding.hpp"
-#include "skyadd/matrix_products.hpp"
+#include "shared/matrix_products.hpp"
 #include "skyadd/matrix_tests.hpp"
 
 namespace rt::sky {

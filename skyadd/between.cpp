@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "skyadd/between.hpp"
-#include "skyadd/matrix_products.hpp"
+#include "shared/matrix_products.hpp"
 #include "skyadd/matrix_tests.hpp"
 #include "shared/stop.hpp"
 

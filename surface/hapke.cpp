@@ -46,38 +46,35 @@ void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC) {
 }
 
 void HAPKE(double GR, int /*LG*/, double /*TAUTOT*/, const HapkeParameters& p, CurrentLayer& layer,
-           phase::AngularTables& tables, doubling::DoublingState& st, db::Writer& db, text::Sink& single_out) {
+           phase::AngularTables& tables, doubling::LayerDoubling& work, db::Writer& db, text::Sink& single_out) {
     check_hapke_ground(GR, p);
     hapke_phase_function(p, layer.PFUNC);
     db.put_phase(layer.PFUNC, "(I4, ' P(Hapke)')");
-    DHAPKE(GR, layer, tables, st, db, single_out);
+    DHAPKE(GR, layer, tables, work, db, single_out);
 }
 
-void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::DoublingState& st,
+void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::LayerDoubling& work,
             db::Writer& db, text::Sink& single_out) {
-    st.NMU = NMU;
-    GAULEG(0.0, 1.0, st.XMU, st.WT, NMU);
+    doubling::DoublingLayer& lay = work.layer;
+    GAULEG(0.0, 1.0, lay.XMU, lay.WT, NMU);
     text::write(single_out, "('0')");
     phase::PHASD(layer.PFUNC, tables);  // builds THETA and CMPHI; F is not needed
 
     const int NCOEF = layer.NCOEF;
-    // Reflection matrices of every term; symmetric in the two cosines.
-    phase::FourierTerms PR, PT;
-    for (int i = 1; i <= NMU; ++i) {
-        for (int j = i; j <= NMU; ++j) {
-            HAPFOUR(NCOEF, st.XMU(i), st.XMU(j), w, layer.PFUNC, tables, PR, PT);
-            for (int m = 1; m <= NCOEF; ++m) st.PFR(m)(i, j) = st.PFR(m)(j, i) = PR(m);
-        }
-    }
-    st.T.fill(0.0);  // the ground transmits nothing
-    st.TAU0 = 0.0;
+    // Reflection coefficients of every term for every pair of cosines.
+    work.pool.for_each(phase::NPAIRS, [&](int, int pair) {
+        const phase::CosinePair c = phase::cosines_of_pair(pair);
+        HAPFOUR(NCOEF, lay.XMU(c.i), lay.XMU(c.j), w, layer.PFUNC, tables, lay.P.R(pair), lay.P.T(pair));
+    });
+    // The ground transmits nothing: T, TS and TAU are 0.
     db::TermRecord rec;
     rec.W = layer.WLAYER;
-    rec.TAU = st.TAU0;
+    rec.TAU = 0.0;
     for (int m = 1; m <= NCOEF; ++m) {
-        st.S = st.PFR(m);
-        rec.S = rec.SS = st.S;
-        rec.T = rec.TS = st.T;
+        doubling::term_matrices(lay.P, m, rec.S, rec.T);
+        rec.SS = rec.S;
+        rec.T.fill(0.0);
+        rec.TS = rec.T;
         db.put_term(rec, "(I4, '  WOTRU, TAU, S, T, SS, TS for Hapke')");
     }
 }

@@ -4,8 +4,8 @@
 // surge and the closed approximation of Chandrasekhar's H-function for the
 // multiple scattering. It reflects and does not transmit; its records have
 // the form of an atmospheric layer's, with one term record per Fourier term.
-#include "doubling/doubling_state.hpp"
-#include "layerbuild/current_layer.hpp"
+#include "doubling/layer_doubling.hpp"
+#include "phase/current_layer.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
 #include "shared/layer_database.hpp"
@@ -32,13 +32,14 @@ void hapke_phase_function(const HapkeParameters& p, PhaseTable& PFUNC);
 // term records. GR is Hapke's single-scattering albedo w; LG and TAUTOT (the
 // ground's slot and the optical depth above it) are accepted and not used.
 // layer.PFUNC receives the phase function; layer.WLAYER goes into the records.
-// The doubling state serves as storage for the quadrature and the matrices.
+// The doubling's storage holds the quadrature and the coefficients, and its
+// workers decompose the pairs of cosines.
 void HAPKE(double GR, int LG, double TAUTOT, const HapkeParameters& p, CurrentLayer& layer,
-           phase::AngularTables& tables, doubling::DoublingState& st, db::Writer& db, text::Sink& single_out);
+           phase::AngularTables& tables, doubling::LayerDoubling& work, db::Writer& db, text::Sink& single_out);
 
 // DHAPKE: the Fourier terms of the reflection for every pair of cosines and
 // their term records.
-void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::DoublingState& st,
+void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, doubling::LayerDoubling& work,
             db::Writer& db, text::Sink& single_out);
 
 // HAPFOUR: the first NCOEF Fourier coefficients of the Hapke reflectance in

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "doubling/doubling_state.hpp"
 #include "phase/fourier.hpp"
@@ -20,23 +21,36 @@ inline void set_quadrature(doubling::DoublingState& st) {
     GAULEG(0.0, 1.0, st.XMU, st.WT, 11);
 }
 
-// PFR, PFT of every term up to NCOEF, and S, T = the phase matrices of term
-// MTERM, all from the Fourier decomposition of P.
-inline void set_phase_matrices(doubling::DoublingState& st, const PhaseTable& P, int NCOEF, int MTERM = 1) {
+// The phase matrices of one Fourier term: reflection and transmission geometry.
+struct TermPhaseMatrices {
+    Matrix11 R, T;
+};
+
+// The phase matrices of the terms 1 .. NCOEF (term m at m - 1), from the
+// Fourier decomposition of P for every pair of quadrature cosines.
+inline std::vector<TermPhaseMatrices> phase_matrix_terms(const Cosines& XMU, const PhaseTable& P, int NCOEF) {
     phase::AngularTables tables;
     phase::PHASD(P, tables);
     phase::FourierTerms PR, PT;
+    std::vector<TermPhaseMatrices> terms(static_cast<std::size_t>(NCOEF));
     for (int i = 1; i <= NMU; ++i)
         for (int j = i; j <= NMU; ++j) {
-            phase::FOURIER(NCOEF, st.XMU(i), st.XMU(j), P, tables, PR, PT);
+            phase::FOURIER(NCOEF, XMU(i), XMU(j), P, tables, PR, PT);
             for (int m = 1; m <= NCOEF; ++m) {
-                st.PFR(m)(i, j) = st.PFR(m)(j, i) = PR(m);
-                st.PFT(m)(i, j) = st.PFT(m)(j, i) = PT(m);
+                TermPhaseMatrices& t = terms[static_cast<std::size_t>(m - 1)];
+                t.R(i, j) = t.R(j, i) = PR(m);
+                t.T(i, j) = t.T(j, i) = PT(m);
             }
         }
+    return terms;
+}
+
+// S, T = the phase matrices of term MTERM of P (of NCOEF terms).
+inline void set_phase_matrices(doubling::DoublingState& st, const PhaseTable& P, int NCOEF, int MTERM = 1) {
+    const TermPhaseMatrices t = phase_matrix_terms(st.XMU, P, NCOEF)[static_cast<std::size_t>(MTERM - 1)];
     st.MTERM = MTERM;
-    st.S = st.PFR(MTERM);
-    st.T = st.PFT(MTERM);
+    st.S = t.R;
+    st.T = t.T;
 }
 
 inline double largest(const Matrix11& m) {

@@ -25,7 +25,7 @@ struct LayerDoubling : ::testing::Test {
     rt::text::StringSink single_out, console;
     rt::doubling::Reports reports{single_out, console};
     rt::CurrentLayer layer;
-    std::unique_ptr<rt::doubling::DoublingState> st = std::make_unique<rt::doubling::DoublingState>();
+    std::unique_ptr<rt::doubling::LayerDoubling> work = std::make_unique<rt::doubling::LayerDoubling>();
     int first = 0;
 
     LayerDoubling() {
@@ -37,7 +37,7 @@ struct LayerDoubling : ::testing::Test {
         layer.NCOEF = NCOEF;
         writer.NREC = NREC;
         first = NREC;
-        rt::doubling::DOUBLE(tau, 1, layer, tables, writer, reports, *st);
+        rt::doubling::DOUBLE(tau, 1, layer, tables, writer, reports, *work);
         writer.close();
     }
     std::vector<rt::db::TermRecord> terms() {
@@ -101,8 +101,8 @@ TEST_F(LayerDoubling, ConservativeIsotropicLayerConservesEnergy) {
     run(rt::testing::isotropic(), 1.0, 1, 1.0);
     const auto r = terms()[0];
     for (int a = 1; a <= NMU; ++a) {
-        double flux = std::exp(-1.0 / st->XMU(a));
-        for (int i = 1; i <= NMU; ++i) flux += st->WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * st->XMU(a));
+        double flux = std::exp(-1.0 / work->layer.XMU(a));
+        for (int i = 1; i <= NMU; ++i) flux += work->layer.WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * work->layer.XMU(a));
         EXPECT_NEAR(flux, 1.0, 3e-5) << "cosine " << a;
     }
     EXPECT_EQ(single_out.lines.back(),
@@ -117,8 +117,8 @@ TEST_F(LayerDoubling, ConservativeHazeLayerConservesEnergyAfterRenormalisation) 
     run(rt::testing::henyey_greenstein_table(0.8), 1.0, 1, 2.0);
     const auto r = terms()[0];
     for (int a = 1; a <= NMU; ++a) {
-        double flux = std::exp(-2.0 / st->XMU(a));
-        for (int i = 1; i <= NMU; ++i) flux += st->WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * st->XMU(a));
+        double flux = std::exp(-2.0 / work->layer.XMU(a));
+        for (int i = 1; i <= NMU; ++i) flux += work->layer.WT(i) * (r.S(i, a) + r.T(i, a)) / (2.0 * work->layer.XMU(a));
         EXPECT_NEAR(flux, 1.0, 1e-3) << "cosine " << a;
     }
 }
@@ -156,7 +156,7 @@ TEST_F(LayerDoubling, SingleScatteringOfAnUntruncatedIsotropicLayer) {
     const auto r = terms()[0];
     for (int i = 1; i <= NMU; ++i)
         for (int j = 1; j <= NMU; ++j) {
-            const double mi = st->XMU(i), mj = st->XMU(j);
+            const double mi = work->layer.XMU(i), mj = work->layer.XMU(j);
             const double ss = W * mi * mj / (mi + mj) * (1.0 - std::exp(-tau * (1.0 / mi + 1.0 / mj)));
             EXPECT_NEAR(r.SS(i, j), ss, 1e-9 * ss);
             const double ts = i == j ? W * tau * std::exp(-tau / mi)
@@ -201,18 +201,18 @@ TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
         layer.PFUNC = c.P;
         layer.WLAYER = c.W;
         layer.NCOEF = c.NCOEF;
-        rt::doubling::DOUBLE(c.tau, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *st);
+        rt::doubling::DOUBLE(c.tau, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
 
         const auto ref = std::make_unique<rt::doubling::DoublingState>();
         rt::testing::set_quadrature(*ref);
-        rt::testing::set_phase_matrices(*ref, c.P, c.NCOEF);
+        const auto phase_terms = rt::testing::phase_matrix_terms(ref->XMU, c.P, c.NCOEF);
         rt::phase::AngularTables own_tables;
         const double F = rt::phase::PHASD(c.P, own_tables);
         ASSERT_NEAR(F, c.F, 2e-3);
-        Matrix11 S1 = ref->PFR(1), T1 = ref->PFT(1), RF;
+        Matrix11 S1 = phase_terms[0].R, T1 = phase_terms[0].T, RF;
         int ITER = -1;
         rt::text::StringSink renorm_out;
         rt::phase::RENORMG(11, ref->XMU, ref->WT, S1, T1, 1.0 - F, RF, ITER, renorm_out);
@@ -234,8 +234,9 @@ TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
             for (int i = 1; i <= NMU; ++i)
                 for (int j = 1; j <= NMU; ++j) {
                     const double mi = ref->XMU(i), mj = ref->XMU(j);
-                    const double S = ref->PFR(m)(i, j) / (1.0 - F);
-                    const double T = ref->PFT(m)(i, j) / (1.0 - F) * RF(i, j);
+                    const auto& term = phase_terms[static_cast<std::size_t>(m - 1)];
+                    const double S = term.R(i, j) / (1.0 - F);
+                    const double T = term.T(i, j) / (1.0 - F) * RF(i, j);
                     const double sum = 1.0 / mi + 1.0 / mj;
                     SS(i, j) = wp * S / sum * (1.0 - std::exp(-sum * tau));
                     TS(i, j) = i == j ? wp * T * tau * std::exp(-tau / mi)
@@ -262,7 +263,7 @@ TEST_F(LayerDoubling, SingleScatteringOfTheRecordIsThatInsideTheDoubledLayer) {
         layer.PFUNC = rt::testing::isotropic(scale);
         layer.WLAYER = 0.9;
         layer.NCOEF = 1;
-        rt::doubling::DOUBLE(0.002, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *st);
+        rt::doubling::DOUBLE(0.002, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,40 @@ TEST(Exxp, IsExactlyZeroAtAndBelowTheGuard) {
     EXPECT_GT(rt::doubling::EXXP(-178.9999), 0.0);
     EXPECT_EQ(rt::doubling::EXXP(0.0), 1.0);
     EXPECT_EQ(rt::doubling::EXXP(-1.5), std::exp(-1.5));
+}
+
+// What the starting layer keeps of its thickness and cosines is the same
+// as a fresh state computes: after another thickness, after moved cosines,
+// and back. Both versions of the second-order kernel give the same bytes.
+TEST_F(StartingLayer, KeptIntegralsAndBothKernelsGiveTheBytesOfAFreshState) {
+    rt::testing::set_phase_matrices(st, rt::testing::henyey_greenstein_table(0.7), 4, 2);
+    st.WSC = 0.93;
+    struct Step {
+        double TAU0;
+        double moved;  // factor on XMU(4)
+    };
+    for (const Step& step : {Step{0.01, 1.0}, Step{0.02, 1.0}, Step{0.02, 1.001}, Step{0.01, 1.0}}) {
+        SCOPED_TRACE("TAU0 " + std::to_string(step.TAU0) + ", XMU(4) times " + std::to_string(step.moved));
+        DoublingState& kept = st;
+        auto fresh = std::make_unique<DoublingState>(st);
+        fresh->work.starting.valid = false;
+        rt::testing::set_quadrature(*fresh);
+        fresh->XMU(4) *= step.moved;
+        kept.XMU = fresh->XMU;
+        kept.TAU0 = fresh->TAU0 = step.TAU0;
+        Matrix11 R1, T1, R2, T2, fR1, fT1, fR2, fT2, nR2, nT2;
+        rt::doubling::FRSTORDR(kept, R1, T1);
+        rt::doubling::SCNDORDR(kept, R2, T2);
+        rt::doubling::FRSTORDR(*fresh, fR1, fT1);
+        rt::doubling::SCNDORDR(*fresh, fR2, fT2, rt::VectorWidth::narrow);
+        rt::doubling::SCNDORDR(kept, nR2, nT2, rt::VectorWidth::narrow);
+        EXPECT_EQ(R1, fR1);
+        EXPECT_EQ(T1, fT1);
+        EXPECT_EQ(R2, fR2);
+        EXPECT_EQ(T2, fT2);
+        EXPECT_EQ(nR2, R2);
+        EXPECT_EQ(nT2, T2);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
@@ -252,6 +254,38 @@ TEST_F(Fourier, SumsEveryTermInAzimuthOrder) {
         };
         for (const auto& p : pairs) check(XMU(p[0]), XMU(p[1]));
         for (const auto& p : others) check(p[0], p[1]);
+    }
+}
+
+// The two steps of FOURIER, the coefficients taken in blocks of any size
+// and start (a block that starts inside a panel of the cosine table, one
+// that runs across panels, single terms), in both versions of the kernel:
+// FOURIER's bytes, and every coefficient outside the blocks untouched.
+TEST_F(Fourier, BlocksOfTermsInBothKernelsGiveTheSameBytes) {
+    const auto P = rt::testing::henyey_greenstein_table(0.85);
+    std::vector<rt::VectorWidth> widths = {rt::VectorWidth::narrow};
+    if (rt::vector_width() == rt::VectorWidth::wide) widths.push_back(rt::VectorWidth::wide);
+    const std::vector<std::pair<int, int>> blocks = {{1, 1}, {2, 3}, {4, 20}, {21, 21}, {22, 49}, {50, 256}};
+    for (const rt::VectorWidth width : widths) {
+        for (int ncoef : {3, 256}) {
+            SCOPED_TRACE(std::string(width == rt::VectorWidth::wide ? "wide" : "narrow") + ", NCOEF " +
+                         std::to_string(ncoef));
+            for (const auto& p : pairs) {
+                FOURIER(ncoef, XMU(p[0]), XMU(p[1]), P, tables, PR, PT);
+                rt::phase::AzimuthValues V;
+                rt::phase::weighted_azimuths(ncoef, XMU(p[0]), XMU(p[1]), P, tables, V);
+                FourierTerms R, T;
+                R.fill(-1.0);
+                T.fill(-1.0);
+                for (const auto& [first, last] : blocks)
+                    if (first <= ncoef)
+                        rt::phase::fourier_coefficients(V, tables, first, std::min(last, ncoef), R, T, width);
+                for (int m = 1; m <= 256; ++m) {
+                    EXPECT_EQ(R(m), m <= ncoef ? PR(m) : -1.0) << m;
+                    EXPECT_EQ(T(m), m <= ncoef ? PT(m) : -1.0) << m;
+                }
+            }
+        }
     }
 }
 

@@ -78,6 +78,48 @@ TEST(LayerDatabase, RecordsSitAtTheirByteOffsets) {
     EXPECT_EQ(bytes.substr(6 * RECORD_BYTES, 10), "end of run");
 }
 
+// Records collected in pieces, written at once or by the writer's own
+// thread: the same bytes either way, on disk after flush(), a record put
+// again over an earlier one (shorter this time) zero after its content.
+TEST(LayerDatabase, RecordsWrittenBehindAreTheSameBytes) {
+    std::string files[2], logs[2];
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "written behind" : "written at once");
+        rt::testing::ScratchDir dir;
+        rt::db::Writer w;
+        ASSERT_TRUE(w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        w.write_behind(behind);
+        rt::db::TermRecord term;
+        term.S = distinct_matrix(0.5);
+        for (int k = 1; k <= 150; ++k) {
+            term.W = k;
+            w.put_term(term, "(I4, '  term')");
+        }
+        w.flush();
+        const std::string flushed = dir.read("TAPE10I.DAT");
+        ASSERT_EQ(flushed.size(), 150 * RECORD_BYTES);
+        EXPECT_EQ(double_at(flushed, 149 * RECORD_BYTES), 150.0);
+        w.NREC = 10;
+        rt::PhaseTable p;
+        p.fill(2.5);
+        w.put_phase(p, "(I4, '  P')");
+        w.NREC = 151;
+        w.put_end("(I4, '  end of run')");
+        w.close();
+        files[behind] = dir.read("TAPE10I.DAT");
+        logs[behind] = dir.read("tape10_rec_nos");
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_EQ(logs[0], logs[1]);
+    const std::string& bytes = files[1];
+    ASSERT_EQ(bytes.size(), 151 * RECORD_BYTES);
+    const std::size_t phase = 9 * RECORD_BYTES;
+    EXPECT_EQ(double_at(bytes, phase + 8 * 270), 2.5);
+    EXPECT_EQ(bytes.substr(phase + 8 * 271, RECORD_BYTES - 8 * 271), std::string(RECORD_BYTES - 8 * 271, '\0'));
+    EXPECT_EQ(double_at(bytes, 10 * RECORD_BYTES), 11.0);
+    EXPECT_EQ(bytes.substr(150 * RECORD_BYTES, 10), "end of run");
+}
+
 TEST(LayerDatabase, LogHasOneLinePerRecordInItsLayout) {
     Written db;
     EXPECT_EQ(db.dir.read("tape10_rec_nos"),

@@ -114,7 +114,7 @@ TEST_F(HapkeGround, WritesOnePhaseRecordAndOneReflectingTermPerFourierTerm) {
     layer.WLAYER = 0.42;
     rt::text::StringSink single_out;
     HapkeParameters p{0.3, 0.2, 0.6, 0.1};
-    auto st = std::make_unique<rt::doubling::DoublingState>();
+    auto st = std::make_unique<rt::doubling::LayerDoubling>();
     rt::surface::HAPKE(0.7, 2, 1.5, p, layer, tables, *st, db, single_out);
     db.close();
     EXPECT_EQ(db.NREC, 9);
@@ -157,7 +157,7 @@ TEST_F(HapkeGround, UnphysicalParametersStop) {
     const Case cases[] = {{1.2, {0, 0.1, 0.5, 0.1}, "GR"}, {-0.1, {0, 0.1, 0.5, 0.1}, "GR"}, {0.5, {0.4, 0.1, 0.5, -0.1}, "HAPKE_H"}};
     for (const auto& c : cases) {
         try {
-            auto st = std::make_unique<rt::doubling::DoublingState>();
+            auto st = std::make_unique<rt::doubling::LayerDoubling>();
             rt::surface::HAPKE(c.GR, 1, 0.0, c.p, layer, tables, *st, db, single_out);
             ADD_FAILURE() << c.word;
         } catch (const rt::Stop& s) {

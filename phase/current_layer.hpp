@@ -1,7 +1,9 @@
 #pragma once
-// The current-layer block: what the layer assembly, the phase-function
-// composition, the particle optics, the doubling driver and the Hapke ground
-// share about the layer being processed.
+// The current-layer block: the optics of the layer being processed, as the
+// particle optics and the phase-function composition fill them in and as the
+// doubling and the Hapke ground read them. It belongs to the physics of a
+// layer, so it lives here beside the phase function it carries; the layer
+// program's driver owns one and passes it down.
 #include "shared/fixed_array.hpp"
 
 namespace rt {

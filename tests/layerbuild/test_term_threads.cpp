@@ -1,0 +1,167 @@
+// layerbuild's Fourier terms on several threads: the database, its log, the
+// reports, the console and the way the run ends are the same bytes for 1, 2,
+// 3 and 8 threads (title stamps aside), and so are the adding program's
+// results from the database; on every example and on a case that stops in
+// the doubling at a later term.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rt::testing::ScratchDir;
+
+// The 18-character date stamp, "21-DEC-24 09:16:05" in the titles of the
+// database and of the reports and "21-Dec-24 09:16:05" atop INTENSI.OUT,
+// blanked wherever it occurs.
+bool stamp_at(const std::string& s, std::size_t i) {
+    static const char pattern[] = "99-AAA-99 99:99:99";
+    if (i + 18 > s.size()) return false;
+    for (std::size_t k = 0; k < 18; ++k) {
+        const char c = s[i + k], p = pattern[k];
+        const bool ok = p == '9' ? (c >= '0' && c <= '9') : p == 'A' ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) : c == p;
+        if (!ok) return false;
+    }
+    return true;
+}
+std::string unstamped(std::string s) {
+    for (std::size_t i = 0; i + 18 <= s.size(); ++i)
+        if (stamp_at(s, i)) s.replace(i, 18, "<date and time>   ");
+    return s;
+}
+
+const char* const OUTPUT_FILES[] = {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd",
+                                    "INTENSI.OUT", "INTENSI.ALB"};
+
+struct Outputs {
+    int status = -1;
+    std::string out, err;                // layerbuild's console
+    std::map<std::string, std::string> files;  // what exists of OUTPUT_FILES
+};
+
+// layerbuild with `threads` threads in a fresh folder holding `inputs`, then
+// skyadd on one thread when layerbuild ended normally.
+Outputs run_with_threads(const std::vector<fs::path>& inputs, int threads) {
+    ScratchDir dir;
+    for (const fs::path& f : inputs) fs::copy_file(f, dir.file(f.filename().string()));
+    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, {"--threads", std::to_string(threads)});
+    Outputs o;
+    o.status = r.status;
+    o.out = unstamped(r.out);
+    o.err = r.err;
+    if (r.status == 0) {
+        EXPECT_EQ(dir.run(SKYRT_SKYADD, {"--threads", "1"}).status, 0);
+    }
+    for (const char* name : OUTPUT_FILES)
+        if (dir.exists(name)) o.files[name] = unstamped(dir.read(name));
+    return o;
+}
+
+void expect_same_for_every_thread_count(const std::vector<fs::path>& inputs, const Outputs& serial) {
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Outputs o = run_with_threads(inputs, threads);
+        EXPECT_EQ(o.status, serial.status);
+        EXPECT_EQ(o.out, serial.out);
+        EXPECT_EQ(o.err, serial.err);
+        for (const char* name : OUTPUT_FILES) {
+            EXPECT_EQ(o.files.count(name), serial.files.count(name)) << name;
+            if (o.files.count(name) && serial.files.count(name)) {
+                EXPECT_TRUE(o.files.at(name) == serial.files.at(name)) << name << " differs";
+            }
+        }
+    }
+}
+
+// Every example folder, found at run time, with the regular files in it.
+std::vector<std::string> example_folders() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(SKYRT_FIXTURES) / ".." / ".." / "examples"))
+        if (e.is_directory()) names.push_back(e.path().filename().string());
+    return names;
+}
+
+class Example : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Example, SameOutputsForEveryThreadCount) {
+    std::vector<fs::path> inputs;
+    for (const auto& f : fs::directory_iterator(fs::path(SKYRT_FIXTURES) / ".." / ".." / "examples" / GetParam()))
+        if (f.is_regular_file()) inputs.push_back(f.path());
+    const Outputs serial = run_with_threads(inputs, 1);
+    ASSERT_EQ(serial.status, 0) << serial.out << serial.err;
+    ASSERT_EQ(serial.files.count("INTENSI.ALB"), 1u);
+    expect_same_for_every_thread_count(inputs, serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(example_folders()), [](const auto& param) {
+    std::string name = param.param;
+    for (char& c : name)
+        if (c == '_') c = 'x';
+    return name;
+});
+
+// A layer whose tabulated phase function swings between +1e6 and -1e6 in
+// bands of 4 degrees from 11 degrees on, balanced so that it integrates to
+// 1. Its azimuth mean stays moderate, but the terms whose azimuth frequency
+// meets the bands get reflections of the order of 1e6: from term 15 of 32
+// on, I - (R D)^2 is singular at the level of its rounding errors and the
+// doubling stops the run with stop code 16. Several of the later terms
+// stop as well, each with a report of its own, which would show if any of
+// them reached the outputs.
+void write_stopping_case(const ScratchDir& dir) {
+    const double PI = 3.14159265358979, RAD = PI / 180.0;
+    double theta[271], s[271] = {};
+    for (int k = 0; k < 271; ++k) theta[k] = (k <= 100 ? k * 0.1 : 10.0 + (k - 100));
+    for (int k = 101; k < 271; ++k) s[k] = (static_cast<int>(std::lround(theta[k])) / 4) % 2 == 0 ? 1.0 : -1.0;
+    // Simpson's weights on the 1-degree part of the grid; the band pattern
+    // is balanced at 110 degrees.
+    const auto weight = [](int k) { return (k == 100 || k == 270) ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0); };
+    double S = 0.0;
+    for (int k = 101; k < 271; ++k) S += weight(k) * s[k] * std::sin(theta[k] * RAD);
+    s[200] -= S / (weight(200) * std::sin(theta[200] * RAD));
+    std::string table;
+    for (int k = 0; k < 271; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%6.1f %.17e\n", theta[k], 1.0 + 1e6 * s[k]);
+        table += line;
+    }
+    dir.write("bands.tab", table);
+    dir.write("namlist.int",
+              "&PFUNCS\n TITLE = 'a phase function of bands', PLANET = 'NONE', NCOEFS = 32, F0 = 1.0,\n"
+              " WAVL = 0.75, WAVLMIN = 0.745, WAVLMAX = 0.755,\n"
+              " TAUTAB(1) = 1.0, WTAB(1) = 1.0, PHASETAB(1) = 'bands.tab',\n SPABND(2) = -1, GR = 0.0\n/\n");
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
+    ScratchDir source;
+    write_stopping_case(source);
+    const std::vector<fs::path> inputs = {source.file("namlist.int"), source.file("bands.tab")};
+    const Outputs serial = run_with_threads(inputs, 1);
+    ASSERT_EQ(serial.status, 16) << serial.out << serial.err;
+    // The records of the terms before the one that stops, and nothing after.
+    const std::string& log = serial.files.at("tape10_rec_nos");
+    const std::size_t terms = count(log, "WOTRU");
+    EXPECT_GT(terms, 1u);
+    EXPECT_LT(terms, 31u);
+    EXPECT_EQ(serial.files.at("TAPE10I.DAT").size(), (4 + terms) * 15552);
+    EXPECT_EQ(count(serial.out, "Program stopped by divergent series in DOUBL"), 1u);
+    EXPECT_EQ(count(serial.files.at("SINGLE.OUT"), "SINGULAR MULTIPLE-REFLECTION SYSTEM"), 1u);
+    EXPECT_EQ(serial.err.substr(serial.err.size() - 3), "16\n");
+    expect_same_for_every_thread_count(inputs, serial);
+}
+
+}  // namespace
