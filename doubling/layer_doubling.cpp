@@ -84,6 +84,8 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
     DOUBL(st, IFIRST, reports);
 }
 
+namespace {
+
 // Term MTERM of the layer in the working state `st`, into `out`; false
 // when the term stopped the run or failed (out.failure says how).
 bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermResult& out) {

@@ -148,8 +148,7 @@ TEST(CommandLine, EveryOptionAndEveryFailureOfBothPrograms) {
          LAYERBUILD,
          {"--help"},
          0,
-         {"Usage: layerbuild [-C DIR] [--accurate] [--split DIR] [--threads N] [--help] [--version]
-",
+         {"Usage: layerbuild [-C DIR] [--accurate] [--split DIR] [--threads N] [--help] [--version]\n",
           "  --accurate   thinner starting layers", "  --threads N  worker threads", "  -C DIR       run in the folder DIR",
           "  --split DIR  write one folder per case under DIR", "namlist.int", "STRUCFN", "TAPE10I.DAT", "tape10_rec_nos",
           "SINGLE.OUT", "TAU&W.wpd", "Exit status:\n  0    normal end\n", "  2    usage error", "  16   stop code",

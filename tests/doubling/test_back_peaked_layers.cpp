@@ -39,8 +39,8 @@ struct Term {
 std::vector<Term> mirror_image(double g, double W, int NCOEF, double tau) {
     const auto st = std::make_unique<rt::doubling::DoublingState>();
     rt::testing::set_quadrature(*st);
-    rt::testing::set_phase_matrices(*st, rt::testing::henyey_greenstein_table(g), NCOEF);
-    Matrix11 S1 = st->PFR(1), T1 = st->PFT(1), RF;
+    const auto P = rt::testing::phase_matrix_terms(st->XMU, rt::testing::henyey_greenstein_table(g), NCOEF);
+    Matrix11 S1 = P[0].R, T1 = P[0].T, RF;
     int ITER = 0;
     rt::text::StringSink single_out, console;
     rt::phase::RENORMG(11, st->XMU, st->WT, S1, T1, 1.0, RF, ITER, single_out,
@@ -53,8 +53,8 @@ std::vector<Term> mirror_image(double g, double W, int NCOEF, double tau) {
         st->MTERM = m;
         for (int j = 1; j <= NMU; ++j)
             for (int i = 1; i <= NMU; ++i) {
-                st->S(i, j) = sign * st->PFT(m)(i, j) * RF(i, j);
-                st->T(i, j) = sign * st->PFR(m)(i, j);
+                st->S(i, j) = sign * P[static_cast<std::size_t>(m - 1)].T(i, j) * RF(i, j);
+                st->T(i, j) = sign * P[static_cast<std::size_t>(m - 1)].R(i, j);
             }
         rt::doubling::start_and_double(*st, rt::doubling::starting_layer(m, tau, NDOUB, true), {single_out, console});
         terms.push_back({st->S, st->T});
