@@ -1,26 +1,9 @@
 #include "phase/phasd_check.hpp"
 
-#include <cstdio>
-
+#include "shared/message_text.hpp"
 #include "shared/stop.hpp"
 
 namespace rt::phase {
-
-namespace {
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.5g", v);
-    return buf;
-}
-
-// The file name without the blanks (or NULs) that pad it to 20 characters.
-std::string trimmed(const std::string& name) {
-    const std::size_t end = name.find_last_not_of(std::string(" \0", 2));
-    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
-}  // namespace
 
 bool back_peaked(const PhaseTable& P) { return P(NANG) > P(1); }
 
@@ -49,7 +32,7 @@ void check_scatter_fraction(double F, const PhaseTable& P, int L, const std::str
                        : F < -F_TOLERANCE ? "more scattering than there is"
                                           : "values that are not numbers";
     throw stop_message(" Layer " + std::to_string(L) + ": " + source + " has (1/2) integral of P dcos(theta) = " +
-                       number(NORM) + ", " + what +
+                       number(NORM, 5) + ", " + what +
                        ".\n A phase-function table must have mean 1 over the sphere ((1/2) integral of P dcos(theta)"
                        " = 1), with at most a forward peak left out. Run aborted.");
 }

@@ -1,17 +1,12 @@
 #include "skyadd/record_checks.hpp"
 
 #include <cmath>
-#include <cstdio>
+
+#include "shared/message_text.hpp"
 
 namespace rt::sky {
 
 namespace {
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
 
 [[noreturn]] void refuse(const RecordPlace& place, const std::string& problem) {
     throw DatabaseFault(place.path, "record " + std::to_string(place.rec) + " (" + place.what + "): " + problem,
