@@ -69,7 +69,7 @@ TEST_P(BundledCase, SameOutputsForEveryThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BundledCase,
                          ::testing::Values("examples/titan_lambert", "examples/titan_mie_haze",
-                                           "examples/saturn_methane_spectrum", "examples/jupiter_haze_ammonia_cloud",
+                                           "examples/saturn_methane_bands", "examples/jupiter_haze_ammonia_cloud",
                                            "examples/saturn_tabulated_cloud", "examples/titan_hapke_ground",
                                            "bench/cases/hg10_16"),
                          [](const auto& param) {
