@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,8 @@ TEST(AccurateMode, ConservativeLayerOfDepth100KeepsItsEnergy) {
 
 // The lines of a report with the run's date stamp blanked out.
 std::vector<std::string> unstamped(const ScratchDir& dir, const std::string& name) {
-    static const std::regex stamp("[0-3][0-9]-[A-Z]{3}-[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
     std::vector<std::string> lines = dir.lines(name);
-    for (std::string& line : lines) line = std::regex_replace(line, stamp, "(stamp)");
+    for (std::string& line : lines) line = rt::testing::unstamped(line);
     return lines;
 }
 

@@ -18,25 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using rt::testing::ScratchDir;
-
-// The 18-character date stamp, "21-DEC-24 09:16:05" in the titles of the
-// database and of the reports and "21-Dec-24 09:16:05" atop INTENSI.OUT,
-// blanked wherever it occurs.
-bool stamp_at(const std::string& s, std::size_t i) {
-    static const char pattern[] = "99-AAA-99 99:99:99";
-    if (i + 18 > s.size()) return false;
-    for (std::size_t k = 0; k < 18; ++k) {
-        const char c = s[i + k], p = pattern[k];
-        const bool ok = p == '9' ? (c >= '0' && c <= '9') : p == 'A' ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) : c == p;
-        if (!ok) return false;
-    }
-    return true;
-}
-std::string unstamped(std::string s) {
-    for (std::size_t i = 0; i + 18 <= s.size(); ++i)
-        if (stamp_at(s, i)) s.replace(i, 18, "<date and time>   ");
-    return s;
-}
+using rt::testing::unstamped;
 
 const char* const OUTPUT_FILES[] = {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd",
                                     "INTENSI.OUT", "INTENSI.ALB"};

@@ -23,16 +23,15 @@ struct Outputs {
     bool done = false;
 };
 
-// The built program run in the folder with --threads. The report's first
-// line (the date and time) is left out.
+// The built program run in the folder with --threads; the report's date
+// stamp is blanked out.
 Outputs run_skyadd(const ScratchDir& dir, int threads) {
     const ScratchDir::Streams r = dir.run(SKYRT_SKYADD, {"--threads", std::to_string(threads)});
     Outputs o;
     o.status = r.status;
     o.console = r.out;
     o.errors = r.err;
-    o.report = dir.read("INTENSI.OUT");
-    o.report.erase(0, o.report.find('\n'));
+    o.report = rt::testing::unstamped(dir.read("INTENSI.OUT"));
     o.albedo = dir.read("INTENSI.ALB");
     o.done = dir.exists("model_done");
     return o;

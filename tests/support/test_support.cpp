@@ -41,6 +41,29 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
                   fs::copy_options::overwrite_existing);
 }
 
+namespace {
+
+bool stamp_at(const std::string& s, std::size_t i) {
+    static const char pattern[] = "99-AAA-99 99:99:99";
+    if (i + 18 > s.size()) return false;
+    for (std::size_t k = 0; k < 18; ++k) {
+        const char c = s[i + k], p = pattern[k];
+        const bool ok = p == '9'   ? (c >= '0' && c <= '9')
+                        : p == 'A' ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                                   : c == p;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string unstamped(std::string text) {
+    for (std::size_t i = 0; i + 18 <= text.size(); ++i)
+        if (stamp_at(text, i)) text.replace(i, 18, "<date and time>   ");
+    return text;
+}
+
 std::string ScratchDir::read(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     std::ostringstream s;

@@ -9,6 +9,12 @@ namespace rt::testing {
 
 std::filesystem::path fixture_path(const std::string& name);
 
+// The text with every 18-character date stamp of a run blanked out: the
+// titles of the database and the reports carry "21-DEC-24 09:16:05", the top
+// of INTENSI.OUT "21-Dec-24 09:16:05". Two runs of the same case then read
+// the same.
+std::string unstamped(std::string text);
+
 class ScratchDir {
 public:
     ScratchDir();
