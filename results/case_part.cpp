@@ -16,7 +16,7 @@ namespace rt::sky {
 namespace {
 
 // First bytes of every part; the digit is the format's version.
-constexpr std::string_view MAGIC = "skyrt case part 2\n";
+constexpr std::string_view MAGIC = "skyrt case part 3\n";
 constexpr std::string_view TAIL = "end of case part\n";
 constexpr std::size_t MAX_TITLE = 4096;
 
@@ -118,8 +118,14 @@ void write_case_part(const std::string& path, const CasePart& p) {
     b.put_int(c.levels());
     b.put_sized_text(c.title);
     for (double x : {c.WAVLMIN, c.WAVLMAX, c.GR, c.F0, c.SPHALB, c.GEOALB}) b.put_double(x);
+    for (double x : {c.HAPKE_B0, c.HAPKE_B, c.HAPKE_C, c.HAPKE_H}) b.put_double(x);
+    b.put_int(c.LAMBERT_GROUND ? 1 : 0);
+    b.put_int(c.PRESSURE.empty() ? 0 : 1);
     for (LevelValues v : LEVEL_VALUES) b.put_doubles(c.*v);
+    b.put_doubles(c.PRESSURE);
     for (LevelValues v : INTENSITIES) b.put_doubles(c.*v);
+    b.put_doubles(c.PHASE);
+    b.put_doubles(c.TOP_MS);
     b.put_sized_text(p.report);
     b.put_text(TAIL);
 
@@ -148,9 +154,15 @@ CasePart read_case_part(const std::string& path) {
                       " Fourier terms, which no case has");
     c.title = r.get_sized_text(MAX_TITLE);
     for (double* x : {&c.WAVLMIN, &c.WAVLMAX, &c.GR, &c.F0, &c.SPHALB, &c.GEOALB}) *x = r.get_double();
+    for (double* x : {&c.HAPKE_B0, &c.HAPKE_B, &c.HAPKE_C, &c.HAPKE_H}) *x = r.get_double();
+    c.LAMBERT_GROUND = r.get_int() == 1;
+    const bool pressures = r.get_int() == 1;
     const std::size_t n = static_cast<std::size_t>(levels);
     for (LevelValues v : LEVEL_VALUES) c.*v = r.get_doubles(n);
+    c.PRESSURE = r.get_doubles(pressures ? n : 0);
     for (LevelValues v : INTENSITIES) c.*v = r.get_doubles(n * NAZ * NMU);
+    c.PHASE = r.get_doubles(n * NANG);
+    c.TOP_MS = r.get_doubles(static_cast<std::size_t>(c.MMAX) * NMU * NMU);
     p.report = r.get_sized_text(r.left());
     if (r.left() != TAIL.size() || r.get_text(TAIL.size()) != TAIL)
         throw r.error("does not end as a case part does: the file is damaged (rerun the case)");
@@ -168,15 +180,15 @@ void CasePartRecorder::take(text::FileSink& report) {
 }
 
 void CasePartRecorder::write(const std::string& report_path, const std::string& part_path,
-                             const RunResults& results) const {
-    if (!taken_ || results.cases.size() != 1)
+                             const CaseRecord& record) const {
+    if (!taken_)
         throw InputError("TAPE10I.DAT", 0, "holds no case; a case part (--case-part) needs one");
     const std::string report = file_bytes(report_path);
     if (section_end_ > report.size() || section_begin_ > section_end_)
         throw std::logic_error("case part: the report section " + std::to_string(section_begin_) + " to " +
                                std::to_string(section_end_) + " lies outside the report of " +
                                std::to_string(report.size()) + " bytes");
-    write_case_part(part_path, {results.cases.front(), report.substr(section_begin_, section_end_ - section_begin_)});
+    write_case_part(part_path, {record, report.substr(section_begin_, section_end_ - section_begin_)});
 }
 
 }  // namespace rt::sky

@@ -1,8 +1,11 @@
 #pragma once
 // The results file INTENSI.nc: the run's case and band records as a
-// netCDF-4 file with named dimensions (case, band, level, azimuth, mu),
-// coordinate variables, units and long names in the CF conventions, and the
-// program version and the whole case file as global attributes.
+// netCDF-4 file with named dimensions (case, band, level, azimuth, mu, and
+// the Fourier terms, incidence cosines and scattering angles of the
+// reflection at the top), coordinate variables, units and long names in the
+// CF conventions, and the program version and the whole case file as
+// global attributes.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,9 +16,11 @@ namespace rt::sky {
 class NcFile;
 
 // The file is created when a run starts, so that a file that cannot be
-// written stops the run before the work, and is written whole when the run
-// ends. Every failure is an InputError naming the file; a file left
-// unfinished (a failure, a run that stops early) is removed.
+// written stops the run before the work; each case and each band is written
+// as soon as it is complete (the case, band, level and Fourier-term
+// dimensions grow with them), so a run holds none of its cases in memory.
+// Every failure is an InputError naming the file; a file left unfinished (a
+// failure, a run that stops early) is removed.
 class ResultsFile {
 public:
     ResultsFile();
@@ -25,13 +30,28 @@ public:
 
     // Creates or replaces the file.
     void create(const std::string& path);
-    // Writes the results and closes the file.
+    // Defines every variable and writes the run's grids and attributes.
+    void begin(const RunHead& head);
+    // The next case, numbered from 1 in the order of the calls.
+    void add_case(const CaseRecord& c);
+    // The next band; its cases have been added.
+    void add_band(const BandRecord& b);
+    // Closes the file, complete.
+    void finish();
+    // begin, every case, every band and finish.
     void write(const RunResults& r);
-    // Closes and removes the file unless it has been written.
+    // Closes and removes the file unless it has been finished.
     void abandon();
 
+    std::size_t cases() const { return cases_; }
+
 private:
+    // A failure abandons the file and is rethrown.
+    template <class Step>
+    void guarded(Step step);
+
     std::unique_ptr<NcFile> file_;
+    std::size_t cases_ = 0, bands_ = 0;
 };
 
 // Creates the file and writes the results into it.

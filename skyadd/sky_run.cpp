@@ -96,7 +96,7 @@ void SkyRun::add_cases() {
 
 void SkyRun::close_band() {
     write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
-    sky::close_band(collected);
+    results_file.add_band(band_tally.close(static_cast<int>(results_file.cases())));
     reset_band(band);
     intensi_out.flush();
     intensi_alb.flush();
@@ -134,7 +134,8 @@ void SkyRun::start_reports() {
     build_fixed_tables(tables);
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
-    begin_results(collected, quad, tables, CASE_FILE);
+    begin_results(head, quad, tables, CASE_FILE);
+    results_file.begin(head);
 }
 
 // Every level of the case needs the sun above its horizon, and no lower
@@ -193,19 +194,22 @@ void SkyRun::add_case() {
     geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
                          [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });
-    add_to_band(case_record(loader.TITLE, sun, cs, results));
+    add_to_band(case_record(loader, sun, cs, results));
 }
 
-// The finished case into its band and into the run's results.
+// The finished case into its band and into the results file, which keeps it
+// from then on: the run holds no case beyond the one being added.
 void SkyRun::add_to_band(CaseRecord record) {
     add_case_to_band(record, band);
-    collected.cases.push_back(std::move(record));
+    band_tally.add(record);
+    results_file.add_case(record);
+    if (case_part) last_case = std::move(record);
 }
 
 void SkyRun::finish() {
-    results_file.write(collected);
+    results_file.finish();
     close_files();
-    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
+    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, last_case);
     std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
     if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");
 }

@@ -80,14 +80,17 @@ def test_every_case_head_and_the_quadrature_round_to_their_printed_fields(run_di
 def test_the_file_names_its_dimensions_units_and_origin(run_dir):
     with netCDF4.Dataset(run_dir / "INTENSI.nc") as nc:
         assert nc.data_model == "NETCDF4"
-        assert set(nc.dimensions) == {"case", "band", "level", "azimuth", "mu"}
+        assert set(nc.dimensions) == {"case", "band", "level", "azimuth", "mu", "fourier_term", "mu_incident",
+                                      "scattering_angle"}
         assert (len(nc.dimensions["azimuth"]), len(nc.dimensions["mu"])) == (38, 11)
         for name, var in nc.variables.items():
-            assert var.getncattr("units") and var.getncattr("long_name"), name
+            assert var.getncattr("long_name"), name
+            # Every number has its units; a string has none.
+            assert ("units" in var.ncattrs()) == (var.dtype is not str), name
         assert nc.variables["upward_intensity"].dimensions == ("case", "level", "azimuth", "mu")
         assert nc.variables["upward_intensity"].units == "W m-2 sr-1"
         assert nc.Conventions.startswith("CF-")
-        version = re.search(r'VERSION = "([^"]+)"', (REPO / "shared" / "version.hpp").read_text()).group(1)
+        version = re.search(r'VERSION = "([^"]+)"', (REPO / "base" / "version.hpp").read_text()).group(1)
         assert nc.skyrt_version == version
         assert version in nc.source
         assert nc.case_file == (run_dir / "namlist.int").read_text()
