@@ -48,7 +48,10 @@ CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, cons
     c.HAPKE_B = hapke.HAPKE_B;
     c.HAPKE_C = hapke.HAPKE_C;
     c.HAPKE_H = hapke.HAPKE_H;
-    c.LAMBERT_GROUND = cs.LAMBERT_GROUND;
+    // The single scattering takes the ground for a Lambert surface only when
+    // the case has no Hapke parameter.
+    c.LAMBERT_GROUND = cs.LAMBERT_GROUND && hapke.HAPKE_B0 == 0.0 && hapke.HAPKE_B == 0.0 && hapke.HAPKE_C == 0.0 &&
+                       hapke.HAPKE_H == 0.0;
     for (int L = 1; L <= cs.NLEV; ++L)
         for (int k = 1; k <= NANG; ++k) c.PHASE.push_back(cs.PL(k, L));
     for (int M = 1; M <= cs.MMAX; ++M)

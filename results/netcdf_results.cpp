@@ -66,9 +66,15 @@ public:
     }
 
     // Stored in chunks of the given extents (one case of a variable that
-    // grows case by case).
+    // grows case by case). The cases are written in order and never read
+    // back, so a chunk is finished once the writing has passed it: the
+    // library keeps room for two of them, and the memory of a run does not
+    // grow with its cases.
     void chunk(const char* var, const Sizes& extents) {
         check(nc_def_var_chunking(id_, vars_.at(var), NC_CHUNKED, extents.data()), std::string("chunks of ") + var);
+        std::size_t bytes = sizeof(double);
+        for (std::size_t n : extents) bytes *= n;
+        check(nc_set_var_chunk_cache(id_, vars_.at(var), 2 * bytes, 3, 1.0f), std::string("chunk cache of ") + var);
     }
     // Lossless deflate in chunks of one case.
     void compress(const char* var, const Sizes& extents) {
