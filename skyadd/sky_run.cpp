@@ -127,7 +127,8 @@ void SkyRun::start_reports() {
     open_report(intensi_out, REPORT_FILE);
     write_date_line(intensi_out);
     copy_text_file(intensi_out, CASE_FILE);
-    copy_text_file(intensi_out, STRUCTURE_FILE);
+    // atmos.new is only copied, for the record: a run needs none.
+    copy_text_file_if_any(intensi_out, STRUCTURE_FILE);
     renew_report(intensi_alb, ALBEDO_FILE);
     text::write(intensi_alb, "('     MIN     MAX     CTR     SPH    GEOM')");
     results_file.create(RESULTS_FILE);

@@ -288,10 +288,11 @@ TEST(NetcdfResults, OnlyARunThatEndsNormallyLeavesResults) {
 
     // A case deeper than the geometry file stops the run after start-up.
     skytest::Case deep;
-    deep.blocks = {skytest::isotropic_block(0.5, 0.9), skytest::lambert_block(0.3)};
+    deep.blocks = {skytest::isotropic_block(0.5, 0.9), skytest::isotropic_block(0.5, 0.9),
+                   skytest::lambert_block(0.3)};
     skytest::write_database(dir.file("TAPE10I.DAT").string(), {deep});
-    dir.write("THETAS_LAYER.DAT", "60\n");
-    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "one angle for two levels";
+    dir.write("THETAS_LAYER.DAT", "60\n60\n");
+    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "two angles for three levels";
     EXPECT_FALSE(dir.exists("INTENSI.nc")) << "an unfinished file is removed";
 
     skytest::write_inputs(dir);
