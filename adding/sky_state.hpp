@@ -63,6 +63,8 @@ struct CaseData {
     PhaseColumns PL{};
     Mat<double, NAZ, MAX_TERMS> COSPHI{};  // F0 cos((m - 1) AZR(J))
     bool LAMBERT_GROUND = false;  // the ground block reflects as a Lambert surface: S = 4 GR mu_i mu_j
+    bool HAS_PRESSURE = false;    // the database gives the pressure at the top of every block (hPa)
+    BlockVec PRESSURE{};
 };
 
 // Per-level matrices of the current Fourier term.
@@ -89,6 +91,8 @@ struct BandSums {
     double WLPREV = -99.0, WLMAXPREV = 0;
     bool SAMEBAND = false;
     int NLEV = 0, MMAX = 0;  // of the last case added to the band
+    bool HAS_PRESSURE = false;  // the last case gives the pressure of every level
+    LevelVec PRESSURE{};
 };
 
 }  // namespace rt::sky

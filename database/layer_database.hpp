@@ -44,7 +44,19 @@ struct IntervalRecord {
     int NLAY = 0;  // layer blocks that follow (the ground block included)
     int MMAX = 0;  // largest per-block term count
     Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
+    // The pressure (hPa) at the top of each block, 1..NLAY, summed from the
+    // top of the atmosphere, when the case gives the pressure thickness of
+    // every layer. Stored after MAXCO behind the tag PRESSURE_TAG, in bytes
+    // that a database without pressures leaves zero.
+    bool HAS_PRESSURE = false;
+    Vec<double, MAX_SLOTS> PRESSURE{};
 };
+
+inline constexpr char PRESSURE_TAG[8] = {'P', 'R', 'E', 'S', 'S', 'U', 'R', 'E'};
+// Offset of the tag in an interval record of NLAY blocks; the pressures follow it.
+inline constexpr std::size_t pressure_tag_offset(int NLAY) {
+    return offset::MAXCO + 4 * static_cast<std::size_t>(NLAY);
+}
 
 // One Fourier term of one layer block: the albedo and optical depth, the
 // reflection and diffuse transmission, and their single-scattering parts.

@@ -68,6 +68,7 @@ CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, cons
         c.FD.push_back(res.FD(I));
         c.FU.push_back(res.FU(I));
         c.FNET.push_back(res.FNET(I));
+        if (cs.HAS_PRESSURE) c.PRESSURE.push_back(cs.PRESSURE(I));
         for (int J = 1; J <= NAZ; ++J)
             for (int k = 1; k <= NMU; ++k) {
                 c.UP[CaseRecord::index(I, J, k)] = res.UPCASE(I)(J, k);
