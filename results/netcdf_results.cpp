@@ -394,6 +394,8 @@ void define_level_variables(NcFile& f) {
         f.var(v.name, NC_DOUBLE, {"case", "level"}, v.units, v.long_name);
         f.fill_with_nan(v.name);
         f.chunk(v.name, {RECORDS_PER_CHUNK / MAX_LEVELS, MAX_LEVELS});
+        // The pressure is the vertical coordinate of every level variable.
+        if (std::string(v.name) != "pressure") f.att(v.name, "coordinates", "pressure");
     }
     f.att("pressure", "positive", "down");
     for (const IntensityVariable& v : INTENSITY_VARIABLES) define_intensity(f, v.name, "W m-2 sr-1", v.long_name);
