@@ -114,7 +114,7 @@ void LAYERBUILD(LayerRun& run) {
     }
     run.db.put_end("(I4, '  end of run')");
     run.close_files();
-    throw Stop("NORMAL EXIT", 0);
+    run.console.put_line("NORMAL EXIT");
 }
 
 }  // namespace rt::layerbuild

@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     return rt::run_program(
         program, argc, argv,
         [&]() -> int {
-            if (split_dir.empty()) rt::layerbuild::LAYERBUILD(*run);
-            rt::layerbuild::split_run(".", split_dir, run->console);
+            if (split_dir.empty())
+                rt::layerbuild::LAYERBUILD(*run);
+            else
+                rt::layerbuild::split_run(".", split_dir, run->console);
             return 0;
         },
         [&] { run->close_files(); });
