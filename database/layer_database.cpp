@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/check.hpp"
+
 namespace rt::db {
 
 namespace {
@@ -179,8 +181,8 @@ void Writer::put_hapke(const HapkeRecord& r, std::string_view log_layout) {
 }
 
 void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) {
-    if (r.NLAY < 0 || r.NLAY > MAX_SLOTS)
-        throw std::logic_error("interval record with NLAY = " + std::to_string(r.NLAY));
+    RT_CHECK_GE(r.NLAY, 0, "interval record");
+    RT_CHECK_LE(r.NLAY, MAX_SLOTS, "interval record");
     unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
     put_double(b + offset::WAVLMIN, r.WAVLMIN);
     put_double(b + offset::WAVLMAX, r.WAVLMAX);

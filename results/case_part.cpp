@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -172,10 +173,8 @@ void CasePartRecorder::write(const std::string& report_path, const std::string& 
     if (!taken_ || results.cases.size() != 1)
         throw InputError("TAPE10I.DAT", 0, "holds no case; a case part (--case-part) needs one");
     const std::string report = file_bytes(report_path);
-    if (section_end_ > report.size() || section_begin_ > section_end_)
-        throw std::logic_error("case part: the report section " + std::to_string(section_begin_) + " to " +
-                               std::to_string(section_end_) + " lies outside the report of " +
-                               std::to_string(report.size()) + " bytes");
+    RT_CHECK_LE(section_begin_, section_end_, "case part: the report section");
+    RT_CHECK_LE(section_end_, report.size(), "case part: the report section lies within the report");
     write_case_part(part_path, {results.cases.front(), report.substr(section_begin_, section_end_ - section_begin_)});
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -318,7 +319,7 @@ void ResultsFile::create(const std::string& path) {
 }
 
 void ResultsFile::write(const RunResults& r) {
-    if (!file_) throw std::logic_error("ResultsFile::write: no file has been created");
+    RT_CHECK(file_ != nullptr, "ResultsFile::write before create");
     try {
         write_global_attributes(*file_, r);
         define_coordinates(*file_, r);

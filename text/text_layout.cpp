@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/check.hpp"
+
 namespace rt::text {
 
 void ConsoleSink::put_line(std::string_view line) {
@@ -27,7 +29,7 @@ bool FileSink::open(const std::string& path, Mode mode) {
 }
 
 void FileSink::put_line(std::string_view line) {
-    if (!out_.is_open()) throw std::logic_error("write to the file \"" + path_ + "\", which is not open");
+    RT_CHECK(out_.is_open(), "write to the file \"" + path_ + '"');
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
     out_.write("\r\n", 2);
 }
