@@ -6,7 +6,7 @@
 
 #include "doubling/exact_reflections.hpp"
 #include "doubling/layer_product.hpp"
-#include "shared/matrix_products.hpp"
+#include "numerics/matrix_products.hpp"
 
 namespace rt::doubling {
 

@@ -10,9 +10,9 @@
 
 #include "layerbuild/case_file_writer.hpp"
 #include "layerbuild/case_sequence.hpp"
-#include "shared/output_file.hpp"
-#include "shared/split_run.hpp"
-#include "shared/stop.hpp"
+#include "database/split_run.hpp"
+#include "base/stop.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::layerbuild {
 

@@ -17,9 +17,9 @@
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
-#include "shared/layerbuild_marker.hpp"
-#include "shared/output_file.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
+#include "base/output_file.hpp"
+#include "database/layerbuild_marker.hpp"
 
 namespace rt::layerbuild {
 

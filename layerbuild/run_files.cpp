@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

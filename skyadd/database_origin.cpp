@@ -5,10 +5,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "shared/layerbuild_marker.hpp"
-#include "shared/stop.hpp"
-#include "skyadd/loader.hpp"
-#include "skyadd/record_checks.hpp"
+#include "database/layerbuild_marker.hpp"
+#include "base/stop.hpp"
+#include "adding/loader.hpp"
+#include "adding/record_checks.hpp"
 
 namespace rt::sky {
 

@@ -7,7 +7,7 @@
 // file that did not make it.
 #include <string>
 
-#include "shared/layer_database.hpp"
+#include "database/layer_database.hpp"
 
 namespace rt::sky {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <system_error>
 
-#include "shared/message_text.hpp"
-#include "shared/output_file.hpp"
-#include "shared/split_run.hpp"
-#include "shared/stop.hpp"
-#include "skyadd/collect_results.hpp"
+#include "database/split_run.hpp"
+#include "base/stop.hpp"
+#include "results/collect_results.hpp"
+#include "adding/fluxes.hpp"
+#include "adding/record_checks.hpp"
+#include "base/message_text.hpp"
+#include "base/output_file.hpp"
 #include "skyadd/database_origin.hpp"
-#include "skyadd/fluxes.hpp"
-#include "skyadd/record_checks.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
