@@ -55,12 +55,12 @@ void open_output_files(LayerRun& run) {
     run.db.write_behind(run.threads > 1);
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
-    if (run.accurate)
+    if (!run.accurate)
         text::write(run.single_out,
-                    "(' ACCURATE DOUBLING: EVERY FOURIER TERM STARTS FROM AN OPTICAL THICKNESS OF 2**-20 TO 2**-19 ', "
-                    "'(HALF THE LAYER WHEN IT IS THINNER; 2**-25 TO 2**-24 FOR THE AZIMUTH MEAN OF A LAYER OF ', "
-                    "'SCALED DEPTH 999 OR MORE)', /, ' AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP ', "
-                    "'EXACTLY.')");
+                    "(' CLASSIC DOUBLING: THE AZIMUTH MEAN STARTS FROM AN OPTICAL THICKNESS OF 2**-10 TO 2**-9 ', "
+                    "'AND THE OTHER FOURIER TERMS FROM ONE 16 TIMES THICKER (LAYERS OF SCALED DEPTH 16 OR MORE ', "
+                    "'START THINNER),', /, ' AND THE MULTIPLE REFLECTIONS OF A DOUBLING STEP ARE SUMMED BY A ', "
+                    "'POWER SERIES (EXACTLY IN THOSE THICK LAYERS).')");
 }
 
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.
@@ -147,14 +147,14 @@ void LAYERBUILD(LayerRun& run) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;
         for_case(static_cast<int>(k + 1), cases[k], ".", [&] { process_case(run); });
-        // A run stopped from outside keeps every case it has finished.
+        // A full disk shows at the end of the case it stops.
         run.flush_files();
     }
     run.db.put_end("(I4, '  end of run')", &case_file);
     run.close_files();
     if (std::remove(LAYERBUILD_UNFINISHED) != 0 && errno != ENOENT)
         throw OutputError(LAYERBUILD_UNFINISHED, "cannot be removed", errno);
-    throw Stop("NORMAL EXIT", 0);
+    run.console.put_line("NORMAL EXIT");
 }
 
 }  // namespace rt::layerbuild

@@ -355,10 +355,4 @@ void ResultsFile::abandon() noexcept {
     name_.discard();
 }
 
-void write_netcdf_results(const std::string& path, const RunResults& r) {
-    ResultsFile f;
-    f.create(path);
-    f.write(r);
-}
-
 }  // namespace rt::sky

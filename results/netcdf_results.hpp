@@ -40,7 +40,4 @@ private:
     TemporaryName name_;
 };
 
-// Creates the file and writes the results into it.
-void write_netcdf_results(const std::string& path, const RunResults& r);
-
 }  // namespace rt::sky

@@ -137,7 +137,9 @@ TEST(NetcdfResults, WriterLaysOutCasesLevelsAzimuthsAndCosines) {
     close_band(r);
     ScratchDir dir;
     const std::string path = dir.file("INTENSI.nc").string();
-    write_netcdf_results(path, r);
+    ResultsFile out;
+    out.create(path);
+    out.write(r);
 
     const NcRead f(path);
     EXPECT_EQ(f.dim("case"), 2u);
@@ -216,7 +218,8 @@ TEST(NetcdfResults, AFileThatCannotBeWrittenIsTheUsersError) {
     std::filesystem::create_directory(dir.file("taken"));
     const std::string taken = dir.file("taken").string();
     try {
-        write_netcdf_results(taken, RunResults{});
+        ResultsFile out;
+        out.create(taken);
         ADD_FAILURE() << "a folder was replaced";
     } catch (const rt::OutputError& e) {
         EXPECT_EQ(e.file(), taken);
@@ -225,7 +228,9 @@ TEST(NetcdfResults, AFileThatCannotBeWrittenIsTheUsersError) {
     EXPECT_TRUE(std::filesystem::is_directory(taken)) << "what stood there is left alone";
     const std::string nowhere = dir.file("no/such/folder.nc").string();
     try {
-        write_netcdf_results(nowhere, RunResults{});
+        ResultsFile out;
+        out.create(nowhere);
+        out.write(RunResults{});
         ADD_FAILURE() << "written into a folder that does not exist";
     } catch (const rt::InputError& e) {
         EXPECT_EQ(e.file(), nowhere);
