@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -21,13 +22,12 @@ using Sizes = std::vector<std::size_t>;
 // call is checked, and a failure throws the InputError of the file.
 class NcFile {
 public:
-    explicit NcFile(std::string path) : path_(std::move(path)) {
-        check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+    // Created under `temporary`; the messages name the file by `path`.
+    NcFile(const std::string& temporary, std::string path) : path_(std::move(path)) {
+        check(nc_create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
         open_ = true;
     }
-    ~NcFile() {
-        if (open_) nc_close(id_);
-    }
+    ~NcFile() { abort(); }
     NcFile(const NcFile&) = delete;
     NcFile& operator=(const NcFile&) = delete;
 
@@ -116,16 +116,18 @@ public:
 
     void close() {
         open_ = false;
-        check(nc_close(id_), "close");
+        const int status = nc_close(id_);
+        // A close that fails (a full disk at the last flush) can leave the
+        // library's handle of the file alive; the abort releases it, so that
+        // the library's exit handler finds nothing left to flush.
+        if (status != NC_NOERR) nc_abort(id_);
+        check(status, "close");
     }
 
-    // After a failure: closes the file and removes it, so that no partial
-    // results are left behind.
-    void abandon() {
-        if (open_) nc_close(id_);
+    // After a failure: the file is given up without a last flush.
+    void abort() {
+        if (open_) nc_abort(id_);
         open_ = false;
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
     }
 
 private:
@@ -454,13 +456,19 @@ ResultsFile::~ResultsFile() { abandon(); }
 
 void ResultsFile::create(const std::string& path) {
     abandon();
-    file_ = std::make_unique<NcFile>(path);
+    name_.take(path);
     cases_ = bands_ = 0;
+    try {
+        file_ = std::make_unique<NcFile>(name_.temporary(), path);
+    } catch (...) {
+        abandon();
+        throw;
+    }
 }
 
 template <class Step>
 void ResultsFile::guarded(Step step) {
-    if (!file_) throw std::logic_error("ResultsFile: no file has been created");
+    RT_CHECK(file_ != nullptr, "ResultsFile: written before create");
     try {
         step(*file_);
     } catch (...) {
@@ -498,9 +506,12 @@ void ResultsFile::add_band(const BandRecord& b) {
     ++bands_;
 }
 
-void ResultsFile::finish() {
-    guarded([](NcFile& f) { f.close(); });
+void ResultsFile::finish() { guarded([this](NcFile&) { complete(); }); }
+
+void ResultsFile::complete() {
+    file_->close();
     file_.reset();
+    name_.commit();
 }
 
 void ResultsFile::write(const RunResults& r) {
@@ -510,15 +521,10 @@ void ResultsFile::write(const RunResults& r) {
     finish();
 }
 
-void ResultsFile::abandon() {
-    if (file_) file_->abandon();
+void ResultsFile::abandon() noexcept {
+    if (file_) file_->abort();
     file_.reset();
-}
-
-void write_netcdf_results(const std::string& path, const RunResults& r) {
-    ResultsFile f;
-    f.create(path);
-    f.write(r);
+    name_.discard();
 }
 
 }  // namespace rt::sky

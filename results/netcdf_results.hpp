@@ -10,17 +10,21 @@
 #include <string>
 
 #include "results/run_results.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::sky {
 
 class NcFile;
 
-// The file is created when a run starts, so that a file that cannot be
-// written stops the run before the work; each case and each band is written
-// as soon as it is complete (the case, band, level and Fourier-term
-// dimensions grow with them), so a run holds none of its cases in memory.
-// Every failure is an InputError naming the file; a file left unfinished (a
-// failure, a run that stops early) is removed.
+// The file is created when a run starts, under a temporary name beside its
+// own (base/output_file), so that a file that cannot be written stops the
+// run before the work; each case and each band is written into it as soon
+// as it is complete (the case, band, level and Fourier-term dimensions grow
+// with them), so a run holds none of its cases in memory; it takes its name
+// only when the run ends, replacing an earlier run's. Every failure is an
+// InputError naming the file; a file left unfinished (a failure, a run that
+// stops early or is ended by a signal) is aborted in the library and its
+// temporary removed.
 class ResultsFile {
 public:
     ResultsFile();
@@ -40,21 +44,22 @@ public:
     void finish();
     // begin, every case, every band and finish.
     void write(const RunResults& r);
-    // Closes and removes the file unless it has been finished.
-    void abandon();
+    // Aborts and removes the file unless it has been finished.
+    void abandon() noexcept;
 
     std::size_t cases() const { return cases_; }
+    std::size_t bands() const { return bands_; }
 
 private:
     // A failure abandons the file and is rethrown.
     template <class Step>
     void guarded(Step step);
+    // Closes the written file and gives it its name.
+    void complete();
 
     std::unique_ptr<NcFile> file_;
+    TemporaryName name_;
     std::size_t cases_ = 0, bands_ = 0;
 };
-
-// Creates the file and writes the results into it.
-void write_netcdf_results(const std::string& path, const RunResults& r);
 
 }  // namespace rt::sky

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/check.hpp"
+
 namespace rt::sky {
 
 int RunResults::max_levels() const {
@@ -28,7 +30,7 @@ void BandTally::add(const CaseRecord& c) {
 }
 
 BandRecord BandTally::close(int cases_added) {
-    if (count_ < 1) throw std::logic_error("close_band: a band without cases");
+    RT_CHECK_GE(count_, 1, "close_band: a band without cases");
     BandRecord band;
     band.first_case = cases_added - count_ + 1;
     band.case_count = count_;

@@ -49,5 +49,5 @@ int main(int argc, char** argv) {
         }};
     return rt::run_program(
         program, argc, argv, [&] { return merge_dir.empty() ? run->run() : run->merge(merge_dir); },
-        [&] { run->close_files(); });
+        [&] { run->abandon_files(); });
 }

@@ -13,7 +13,7 @@ namespace rt::testing {
 std::vector<db::TermRecord> doubled_layer(const PhaseTable& P, double W, int NCOEF, double tau, bool accurate) {
     ScratchDir dir;
     db::Writer writer;
-    EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     writer.NREC = 1;
     CurrentLayer layer;
     layer.PFUNC = P;
@@ -21,7 +21,7 @@ std::vector<db::TermRecord> doubled_layer(const PhaseTable& P, double W, int NCO
     layer.NCOEF = NCOEF;
     phase::AngularTables tables;
     text::StringSink single_out, console;
-    doubling::DOUBLE(tau, 1, layer, tables, writer, {single_out, console}, accurate);
+    doubling::DOUBLE(tau, layer, tables, writer, {single_out, console}, accurate);
     writer.close();
     db::Reader reader;
     EXPECT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));

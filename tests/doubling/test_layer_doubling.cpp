@@ -29,7 +29,7 @@ struct LayerDoubling : ::testing::Test {
     int first = 0;
 
     LayerDoubling() {
-        EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     }
     void run(const rt::PhaseTable& P, double W, int NCOEF, double tau, int NREC = 4) {
         layer.PFUNC = P;
@@ -37,7 +37,7 @@ struct LayerDoubling : ::testing::Test {
         layer.NCOEF = NCOEF;
         writer.NREC = NREC;
         first = NREC;
-        rt::doubling::DOUBLE(tau, 1, layer, tables, writer, reports, *work);
+        rt::doubling::DOUBLE(tau, layer, tables, writer, reports, *work);
         writer.close();
     }
     std::vector<rt::db::TermRecord> terms() {
@@ -64,13 +64,13 @@ TEST_F(LayerDoubling, OnePhaseRecordAndOneTermRecordPerTerm) {
         SCOPED_TRACE(c.name);
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 9;
         rt::text::StringSink out, screen;
         layer.PFUNC = c.P;
         layer.WLAYER = 0.9;
         layer.NCOEF = c.NCOEF;
-        rt::doubling::DOUBLE(0.5, 2, layer, tables, w, rt::doubling::Reports{out, screen});
+        rt::doubling::DOUBLE(0.5, layer, tables, w, rt::doubling::Reports{out, screen});
         w.close();
         EXPECT_EQ(w.NREC, 9 + c.NCOEF + 1);
 
@@ -195,13 +195,13 @@ TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
         SCOPED_TRACE(c.name);
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 4;
         rt::text::StringSink out, screen;
         layer.PFUNC = c.P;
         layer.WLAYER = c.W;
         layer.NCOEF = c.NCOEF;
-        rt::doubling::DOUBLE(c.tau, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
+        rt::doubling::DOUBLE(c.tau, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
@@ -257,13 +257,13 @@ TEST_F(LayerDoubling, SingleScatteringOfTheRecordIsThatInsideTheDoubledLayer) {
         SCOPED_TRACE("isotropic table of " + std::to_string(scale));
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 1;
         rt::text::StringSink out, screen;
         layer.PFUNC = rt::testing::isotropic(scale);
         layer.WLAYER = 0.9;
         layer.NCOEF = 1;
-        rt::doubling::DOUBLE(0.002, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
+        rt::doubling::DOUBLE(0.002, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
