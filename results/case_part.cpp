@@ -57,6 +57,11 @@ public:
     ByteReader(std::string data, std::string path) : data_(std::move(data)), path_(std::move(path)) {}
     int get_int() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(4))); }
     std::uint64_t get_size() { return get_u(8); }
+    bool get_flag() {
+        const int v = get_int();
+        if (v != 0 && v != 1) throw error("holds a flag of " + std::to_string(v) + ", not 0 or 1: the file is damaged");
+        return v == 1;
+    }
     double get_double() { return std::bit_cast<double>(get_u(8)); }
     std::string get_text(std::size_t n) {
         need(n);
@@ -142,8 +147,8 @@ CasePart read_case_part(const std::string& path) {
     c.title = r.get_sized_text(MAX_TITLE);
     for (double* x : {&c.WAVLMIN, &c.WAVLMAX, &c.GR, &c.F0, &c.SPHALB, &c.GEOALB}) *x = r.get_double();
     for (double* x : {&c.HAPKE_B0, &c.HAPKE_B, &c.HAPKE_C, &c.HAPKE_H}) *x = r.get_double();
-    c.LAMBERT_GROUND = r.get_int() == 1;
-    const bool pressures = r.get_int() == 1;
+    c.LAMBERT_GROUND = r.get_flag();
+    const bool pressures = r.get_flag();
     const std::size_t n = static_cast<std::size_t>(levels);
     for (LevelValues v : LEVEL_VALUES) c.*v = r.get_doubles(n);
     c.PRESSURE = r.get_doubles(pressures ? n : 0);
