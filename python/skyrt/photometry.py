@@ -103,11 +103,16 @@ class TopOfAtmosphere:
             elif self.lambert:
                 s = s + 4.0 * self.ground_reflectivity * mu * mu0 * E
             else:  # Hapke, with the ground's phase function in the last block
-                gamma = 2.0 * np.sqrt(1.0 - self.ground_reflectivity)
-                H = lambda x: (1.0 + 2.0 * x) / (1.0 + gamma * x)  # noqa: E731
+                H = self._hapke_h
                 s = s + (self.ground_reflectivity * mu0 * mu / (mu0 + mu)
                          * (H(mu) * H(mu0) + at_angle[:, -1] - 1.0) * E)
         return s
+
+    def _hapke_h(self, x):
+        """Hapke's approximate H function, the ground reflectivity taken as
+        the grains' single-scattering albedo."""
+        gamma = 2.0 * np.sqrt(1.0 - self.ground_reflectivity)
+        return (1.0 + 2.0 * x) / (1.0 + gamma * x)
 
     def multiple_scattering(self, mu, mu0, phi) -> np.ndarray:
         """The radiance per unit solar flux of the Fourier terms, summed over
@@ -139,7 +144,7 @@ def reflectance(ds: xr.Dataset, case: int, mu, mu0, phi) -> np.ndarray:
     return toa.i_over_f(mu.ravel(), mu0.ravel(), phi.ravel()).reshape(mu.shape)
 
 
-def _geometry(mu, mu0, cos_alpha):
+def _azimuth(mu, mu0, cos_alpha):
     """The azimuth phi (degrees) of the light reflected towards the observer
     at a point of the disk, from the cosines of emergence and incidence and
     of the phase angle."""
@@ -187,7 +192,7 @@ def phase_curve(ds: xr.Dataset, case: int, alpha) -> np.ndarray:
         ring = np.broadcast_to(mu[:, None], chi.shape)
         lit = mu0 > 0.0
         iof = np.zeros(chi.shape)
-        iof[lit] = toa.i_over_f(ring[lit], mu0[lit], _geometry(ring[lit], mu0[lit], np.cos(a)))
+        iof[lit] = toa.i_over_f(ring[lit], mu0[lit], _azimuth(ring[lit], mu0[lit], np.cos(a)))
         arc = 2.0 * np.sum(iof * w[None, :], axis=1) * chi_max / 2.0
         out.append(float(np.sum(weight * mu * arc) / np.pi))
     return np.array(out)
@@ -205,6 +210,6 @@ def disk_image(ds: xr.Dataset, case: int, alpha: float, npix: int) -> xr.DataArr
     lit = (rho2 < 1.0) & (mu > 0) & (mu0 > 0)
     image = np.full(X.shape, np.nan)
     toa = TopOfAtmosphere.of(ds, case)
-    image[lit] = toa.i_over_f(mu[lit], mu0[lit], _geometry(mu[lit], mu0[lit], np.cos(a)))
+    image[lit] = toa.i_over_f(mu[lit], mu0[lit], _azimuth(mu[lit], mu0[lit], np.cos(a)))
     return xr.DataArray(image, coords={"y": centres, "x": centres}, dims=("y", "x"), name="i_over_f",
                         attrs={"long_name": f"I/F at phase angle {alpha:g} degrees", "units": "1"})
