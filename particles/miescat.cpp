@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "particles/analytic_distribution.hpp"
 #include "numerics/gauss_legendre.hpp"
 #include "base/stop.hpp"
@@ -71,8 +72,7 @@ void MIESCAT(double A, double B, double AMU1, double AMU2, double WAVL, int NMIE
     if (NMIEPTS < 1 || NMIEPTS > MAX_MIEPTS)
         throw stop_message(" NMIEPTS = " + std::to_string(NMIEPTS) +
                            ": the size integration takes 1 to 512 radius points.");
-    if (A == 0.0 && file.sd == nullptr)
-        throw std::logic_error("MIESCAT: A = 0 without a tabulated distribution");
+    RT_CHECK(A != 0.0 || file.sd != nullptr, "MIESCAT: A = 0 without a tabulated distribution");
     const double PI = 3.14159265358979;
     const double k = 6.28318530717958 / WAVL;
     text::write(single_out,

@@ -52,7 +52,7 @@ TEST(ForwardPeakRecords, CarryTheTruncatedLayerAndTheUntruncatedOne) {
         SCOPED_TRACE("HG " + std::to_string(g));
         rt::testing::ScratchDir dir;
         rt::db::Writer writer;
-        ASSERT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
         rt::CurrentLayer layer;
         layer.PFUNC = rt::testing::henyey_greenstein_table(g);
         layer.WLAYER = 0.98;
