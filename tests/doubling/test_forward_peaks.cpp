@@ -14,6 +14,7 @@
 #include "doubling/one_layer_chain.hpp"
 #include "phase/peak_truncation.hpp"
 #include "doubling/layer_doubling.hpp"
+#include "numerics/gauss_legendre.hpp"
 #include "phase/phase_functions.hpp"
 #include "support/test_support.hpp"
 
@@ -123,5 +124,53 @@ INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeak,
                                            PeakCase{"HG 0.95, tau 1", 0.95, 1.0, 1.0},
                                            PeakCase{"HG 0.95, tau 10", 0.95, 0.99, 10.0},
                                            PeakCase{"HG 0.99, tau 10", 0.99, 1.0, 10.0}));
+
+// The Legendre moments 0 .. n of a phase function on the angle grid, read
+// between its points by the four-point interpolation in the angle that the
+// layer program's Fourier decomposition uses, integrated by the midpoint
+// rule on 40 pieces of every grid interval; relative to moment 0.
+std::vector<double> fine_moments(const rt::PhaseTable& P, int n) {
+    std::vector<double> theta(rt::NANG), chi(static_cast<std::size_t>(n + 1), 0.0), p(static_cast<std::size_t>(n + 1));
+    for (int i = 1; i <= rt::NANG; ++i) theta[static_cast<std::size_t>(i - 1)] = rt::testing::grid_angle(i);
+    for (int i = 1; i < rt::NANG; ++i) {
+        const double a = theta[static_cast<std::size_t>(i - 1)], b = theta[static_cast<std::size_t>(i)];
+        for (int k = 0; k < 40; ++k) {
+            const double t = a + (b - a) * (k + 0.5) / 40.0, x = std::cos(t);
+            const double v = rt::LAGRN2(theta.data(), P.data(), rt::NANG, t) * std::sin(t) * (b - a) / 40.0;
+            p[0] = 1.0;
+            p[1] = x;
+            for (int l = 2; l <= n; ++l)
+                p[static_cast<std::size_t>(l)] =
+                    ((2 * l - 1) * x * p[static_cast<std::size_t>(l - 1)] - (l - 1) * p[static_cast<std::size_t>(l - 2)]) / l;
+            for (int l = 0; l <= n; ++l) chi[static_cast<std::size_t>(l)] += v * p[static_cast<std::size_t>(l)];
+        }
+    }
+    for (int l = n; l >= 0; --l) chi[static_cast<std::size_t>(l)] /= chi[0];
+    return chi;
+}
+
+// A cloud of water droplets (effective radius 2 um, variance 0.1, at
+// 0.5 um: a diffraction peak some 2 degrees wide) from the layer program's
+// own Mie code, tau 5, conservative: the fluxes within 3e-3 of the
+// converged solution of the same phase function.
+TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
+    OneLayer one;
+    one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
+    one.NCOEFS = 4;
+    const ChainRun run(one, Doubling::accurate);
+    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
+    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
+    EXPECT_NE(run.layer.console.find(" Layer  1: a forward peak of"), std::string::npos) << run.layer.console;
+    rt::db::Reader reader;
+    ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
+    rt::PhaseTable P;
+    reader.read_phase(4, P);
+    const std::vector<double> chi = fine_moments(P, 2 * 63);
+    const auto ref = rt::testing::many_cosine_fluxes([&](int l) { return chi[static_cast<std::size_t>(l)]; }, 1.0, 5.0, 63);
+    const auto rows = run.fluxes();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].FU / run.incident(), ref.reflected, 3e-3);
+    EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 3e-3);
+}
 
 }  // namespace
