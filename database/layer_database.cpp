@@ -6,23 +6,16 @@
 #include <cstring>
 
 #include "base/check.hpp"
+#include "database/little_endian.hpp"
 
 namespace rt::db {
 
 namespace {
 
-void put_u(unsigned char* p, std::uint64_t v, int bytes) {
-    for (int k = 0; k < bytes; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-std::uint64_t get_u(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < bytes; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
-    return v;
-}
-void put_double(unsigned char* p, double v) { put_u(p, std::bit_cast<std::uint64_t>(v), 8); }
-void put_int(unsigned char* p, int v) { put_u(p, static_cast<std::uint32_t>(v), 4); }
-double get_double(const unsigned char* p) { return std::bit_cast<double>(get_u(p, 8)); }
-int get_int(const unsigned char* p) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(p, 4))); }
+using le::get_double;
+using le::get_int;
+using le::put_double;
+using le::put_int;
 
 // A matrix is stored column by column like Matrix11 itself, so on a
 // little-endian machine its bytes are copied as they stand.

@@ -4,9 +4,14 @@
 // that knows the record kinds and their byte layouts; the writer (layerbuild)
 // and the reader (skyadd) both go through it.
 //
-// Encodings: doubles are 8-byte IEEE 754, integers 4-byte two's complement,
-// both little-endian; characters one byte each. An 11 x 11 matrix is stored
-// column by column, element (i, j) at byte 8 (i - 1) + 88 (j - 1) of its block.
+// Encodings (database/little_endian.hpp): doubles are 8-byte IEEE 754,
+// integers 4-byte two's complement, both little-endian; characters one byte
+// each. An 11 x 11 matrix is stored column by column, element (i, j) at
+// byte 8 (i - 1) + 88 (j - 1) of its block.
+//
+// The constants below are the layout's one source: the test scripts, the
+// fuzzers' corpus tool and the Python tests read their values from this
+// file (one constant a line, `NAME = value;`).
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +30,13 @@ namespace rt::db {
 inline constexpr std::size_t RECORD_BYTES = 15552;  // 3888 units of 4 bytes
 inline constexpr std::size_t MATRIX_BYTES = 8 * NMU * NMU;
 inline constexpr int TITLE_LENGTH = 132;
+// Columns 109 to 126 of a case's title (bytes 108 to 125, counted from 0)
+// carry the date and time of the layerbuild run, "21-DEC-24 09:16:05";
+// columns 127 to 130 are blanked with it. Every other byte of a run's
+// outputs is the same in two runs of the same case.
+inline constexpr std::size_t TITLE_STAMP_AT = 108;
+inline constexpr std::size_t TITLE_STAMP_LENGTH = 18;
+inline constexpr std::size_t TITLE_STAMP_BLANKS = 4;
 inline constexpr int MAX_SLOTS = 32;   // layer slots a writer may count
 inline constexpr int MAX_BLOCKS = 31;  // layer blocks the reader accepts per case
 
@@ -33,7 +45,9 @@ namespace offset {
 inline constexpr std::size_t WAVLMIN = 0, WAVLMAX = 8, GR = 16, F0 = 24, NLAY = 32, MMAX = 36, MAXCO = 40;
 inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 2920;
 }  // namespace offset
-inline constexpr std::size_t TERM_BYTES = offset::TS + MATRIX_BYTES;  // content of a term record
+// The content of a term record, the longest of any record.
+inline constexpr std::size_t TERM_BYTES = 3888;
+static_assert(TERM_BYTES == offset::TS + MATRIX_BYTES);
 
 struct HapkeRecord {
     double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;

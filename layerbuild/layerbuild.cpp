@@ -11,6 +11,7 @@
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
+#include "database/layer_database.hpp"
 
 namespace rt::layerbuild {
 
@@ -40,7 +41,10 @@ void open_output_files(LayerRun& run) {
 }
 
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.
-void stamp_title(std::string& TITLE) { TITLE.replace(108, 22, DATETIME() + "    "); }
+void stamp_title(std::string& TITLE) {
+    TITLE.replace(db::TITLE_STAMP_AT, db::TITLE_STAMP_LENGTH + db::TITLE_STAMP_BLANKS,
+                  DATETIME() + std::string(db::TITLE_STAMP_BLANKS, ' '));
+}
 
 bool is_blank(const std::string& s) { return s.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
 
