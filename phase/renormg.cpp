@@ -72,7 +72,11 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
     // the standard one, met at a convergence test, is what must hold.
     if (standard_met) return;
     text::write(single_out, "(/, 10X, 'RENORMALIZATION FAILS TO CONVERGE AFTER ', I3, /)", {100});
-    throw stop_code(100);
+    throw stop_code(100, " The renormalisation of the layer's phase function does not converge after 100 "
+                         "iterations: at the 11 quadrature cosines its Fourier terms cannot be made to conserve "
+                         "energy.\n A forward peak narrower than the quadrature resolves is the usual cause: give "
+                         "the layer a broader phase function (a smaller G1 or G2, or a tabulated function without "
+                         "the peak).");
 }
 
 void report_renormalization(const Matrix11& RF, int ITER, text::Sink& single_out) {

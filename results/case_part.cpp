@@ -10,6 +10,7 @@
 
 #include "base/check.hpp"
 #include "base/stop.hpp"
+#include "base/output_file.hpp"
 #include "database/little_endian.hpp"
 
 namespace rt::sky {
@@ -103,13 +104,7 @@ std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uintmax_t flushed_size(text::FileSink& report) {
-    report.flush();
-    std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(report.path(), ec);
-    if (ec) throw InputError(report.path(), 0, "its size cannot be read: " + ec.message());
-    return n;
-}
+std::uintmax_t flushed_size(text::FileSink& report) { return report.size(); }
 
 }  // namespace
 
@@ -126,16 +121,7 @@ void write_case_part(const std::string& path, const CasePart& p) {
     b.put_sized_text(p.report);
     b.put_text(TAIL);
 
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(b.out.data(), static_cast<std::streamsize>(b.out.size()));
-        out.close();
-        if (!out) throw InputError(temporary, 0, "cannot be written");
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) throw InputError(path, 0, "cannot be put in place: " + ec.message());
+    write_whole_file(path, b.out);
 }
 
 CasePart read_case_part(const std::string& path) {
