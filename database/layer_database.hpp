@@ -21,11 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "numerics/fixed_array.hpp"
 #include "text/text_layout.hpp"
+#include "threads/background_lane.hpp"
 #include "base/output_file.hpp"
 
 namespace rt::db {
@@ -86,12 +86,12 @@ struct TermRecord {
 // Writes records at the shared record counter NREC and logs each one in
 // tape10_rec_nos with the log line layout of its kind, then advances NREC
 // (the end record alone leaves NREC where it is). Consecutive records are
-// collected and written to the file in large pieces, by a thread of the
-// writer's own after write_behind(true) (the caller goes on collecting
-// meanwhile); flush() puts everything into the file. The database and its
+// collected and written to the file in large pieces, by a background lane
+// after write_behind(lane) (the caller goes on collecting meanwhile; nullptr
+// writes them at once again); flush() puts everything into the file. The database and its
 // log are complete or absent (shared/output_file): close() gives both their
 // names, abandon() or a writer that goes without close() leaves the files
-// of an earlier run. A failed write, also one of the writer's thread, throws
+// of an earlier run. A failed write, also one of the lane, throws
 // the OutputError of the file at the next put, flush or close.
 class Writer {
 public:
@@ -102,7 +102,7 @@ public:
 
     // Creates the temporaries of the database and its log (throws OutputError).
     void open(const std::string& database_path, const std::string& log_path);
-    void write_behind(bool on);
+    void write_behind(BackgroundLane* lane);
     void flush();
     // Completes both files and gives them their names: the log first, so
     // that a database in place always has its log.
@@ -134,19 +134,18 @@ private:
     void write_piece(Piece& piece);
     void hand_off();
     void drain();
-    void stop_io();
-    void io_loop();
+    void write_queued_piece();
 
     void rethrow_io_failure();
 
     OutputFile out_;
     text::FileSink log_;
-    std::exception_ptr io_failure_;  // a write of the writer's thread that failed
+    std::exception_ptr io_failure_;  // a write of the background lane that failed
     // A ring of pieces: the one being collected (filling_), then those that
-    // wait for the writer's thread (queued_ of them, from writing_ on).
+    // wait for the background lane (queued_ of them, from writing_ on).
     std::vector<Piece> pieces_;
     std::size_t filling_ = 0, writing_ = 0, queued_ = 0;
-    std::thread io_;
+    BackgroundLane* lane_ = nullptr;
     std::mutex io_mutex_;
     std::condition_variable io_changed_;
     bool io_quit_ = false;

@@ -41,7 +41,7 @@ struct LayerDoubling {
     void start(int threads);
 };
 
-// TAUREQ: the layer's optical depth (> 0); L: its slot (not used). Reads
+// TAUREQ: the layer's optical depth (> 0). Reads
 // PFUNC, WLAYER and NCOEF of `layer`; builds `tables` on first use; writes at
 // db.NREC and advances it by NCOEF + 1.
 // The layer is delta-scaled by the scatter fraction F of its phase function,

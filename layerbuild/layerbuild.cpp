@@ -53,7 +53,7 @@ void open_output_files(LayerRun& run) {
     run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
     // Another thread writes the collected records while the doubling goes on.
-    run.db.write_behind(run.threads > 1);
+    run.db.write_behind(run.threads > 1 ? &run.doubling.pool.background() : nullptr);
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
     if (!run.accurate)
