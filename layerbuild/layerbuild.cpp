@@ -48,7 +48,7 @@ void mark_unfinished() {
 }
 
 // The outputs are written under temporary names and replace an earlier
-// run's files only at the normal end (shared/output_file).
+// run's files only at the normal end (base/output_file).
 void open_output_files(LayerRun& run) {
     run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
