@@ -121,12 +121,15 @@ void process_case(LayerRun& run) {
 }
 
 void LayerRun::close_files() {
-    tau_w.close();
-    single_out.close();
+    tau_w.complete();
+    single_out.complete();
+    db.complete();
+    tau_w.put_in_place();
+    single_out.put_in_place();
     // The old database's blocks are freed on a thread of their own once the
     // new one has taken its name (see FileRelease).
     const int old = ::open(DATABASE_FILE, O_RDONLY | O_CLOEXEC);
-    db.close();
+    db.put_in_place();
     if (old >= 0) old_database.release(old);
     old_database.finish();
 }
