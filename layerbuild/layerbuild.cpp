@@ -138,6 +138,11 @@ void LAYERBUILD(LayerRun& run) {
     // The whole case file is read and checked before any output is opened:
     // bad input anywhere in it leaves the files of an earlier run as they were.
     const std::vector<CaseInput> cases = read_case_file(CASE_FILE, CASE_FILE, run.console);
+    // A run of nothing would replace an earlier run's files with empty ones.
+    if (cases.empty())
+        throw InputError(CASE_FILE, 0,
+                         "holds no PFUNCS group: there is no case to run, and the files of an earlier run are "
+                         "left as they were");
     const std::string case_file = case_file_bytes();
     CaseChecker checker(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)
