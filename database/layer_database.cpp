@@ -152,10 +152,20 @@ void Writer::flush() {
 }
 
 void Writer::close() {
+    complete();
+    put_in_place();
+}
+
+void Writer::complete() {
     if (!out_.is_open()) return;
     drain();
-    log_.close();
-    out_.commit();
+    log_.complete();
+    out_.complete();
+}
+
+void Writer::put_in_place() {
+    log_.put_in_place();
+    out_.put_in_place();
 }
 
 void Writer::abandon() noexcept {

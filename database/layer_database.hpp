@@ -124,6 +124,9 @@ public:
     // Completes both files and gives them their names: the log first, so
     // that a database in place always has its log.
     void close();
+    // The same in two steps (see OutputFile::complete).
+    void complete();
+    void put_in_place();
     // Drops both files.
     void abandon() noexcept;
 
