@@ -16,7 +16,7 @@ DEB_PACKAGES ?=
 # What the Python package needs and installs with.
 PYTHON_DEB_PACKAGES = python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-venv python3-pip \
   python3-setuptools
-DEB_PACKAGES += cmake g++ libnetcdf-dev
+DEB_PACKAGES += cmake g++ libnetcdf-dev libhdf5-dev
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev $(PYTHON_DEB_PACKAGES) python3-pytest)
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
 # GNU parallel for the sweep tests of the parallel backend: installed when

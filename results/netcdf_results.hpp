@@ -21,7 +21,7 @@ class NcFile;
 // run before the work; each case and each band is written into it as soon
 // as it is complete (the case, band, level and Fourier-term dimensions grow
 // with them), so a run holds none of its cases in memory; it takes its name
-// only when the run ends, replacing an earlier run's. Every failure is an
+// only when put in place at the end of the run, replacing an earlier run's. Every failure is an
 // InputError naming the file; a file left unfinished (a failure, a run that
 // stops early or is ended by a signal) is aborted in the library and its
 // temporary removed.
@@ -40,11 +40,13 @@ public:
     void add_case(const CaseRecord& c);
     // The next band; its cases have been added.
     void add_band(const BandRecord& b);
-    // Closes the file, complete.
+    // Closes the file, complete, under its temporary name.
     void finish();
     // begin, every case, every band and finish.
     void write(const RunResults& r);
-    // Aborts and removes the file unless it has been finished.
+    // Gives the finished file its name.
+    void put_in_place();
+    // Aborts and removes the file unless it has been put in place.
     void abandon() noexcept;
 
     std::size_t cases() const { return cases_; }
@@ -54,7 +56,7 @@ private:
     // A failure abandons the file and is rethrown.
     template <class Step>
     void guarded(Step step);
-    // Closes the written file and gives it its name.
+    // Closes the written file.
     void complete();
 
     std::unique_ptr<NcFile> file_;

@@ -22,6 +22,10 @@ struct CaseRecord {
     // block below the level, and the direct, diffuse downward, upward and net
     // fluxes (W m-2).
     std::vector<double> THETA0, TAUC, WL, TAUL, DFD, FD, FU, FNET;
+    // What the single scattering takes at each level: the untruncated depth
+    // from the top, and albedo and depth of the block below; the same as
+    // TAUC, WL and TAUL unless a block's forward peak was cut off.
+    std::vector<double> TAUCSS, WSS, TAUSS;
     // Pressure at every level (hPa), when the case defines the pressure of
     // every layer; empty otherwise.
     std::vector<double> PRESSURE;

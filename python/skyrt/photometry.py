@@ -66,9 +66,11 @@ class TopOfAtmosphere:
     terms: np.ndarray  # (M, 11, 11): 4 mu mu0 R less single scattering, per Fourier term
     phase: np.ndarray  # (levels, 271) untruncated phase function of every block
     angles: np.ndarray  # the 271 scattering angles, radians
-    depth: np.ndarray  # optical depth of every block (0 for the ground)
-    albedo: np.ndarray  # single-scattering albedo of every block
-    top: np.ndarray  # optical depth from the top to every block
+    # What the single scattering takes: the untruncated depth (0 for the
+    # ground) and albedo of every block, and the depth from the top to it.
+    depth: np.ndarray
+    albedo: np.ndarray
+    top: np.ndarray
     ground_reflectivity: float
     lambert: bool
 
@@ -81,9 +83,9 @@ class TopOfAtmosphere:
             terms=c.toa_multiple_scattering_reflection.values[: int(c.fourier_terms)],
             phase=c.layer_phase_function.values[:levels],
             angles=ds.scattering_angle.values * RAD,
-            depth=c.layer_optical_depth.values[:levels],
-            albedo=c.layer_single_scattering_albedo.values[:levels],
-            top=c.optical_depth.values[:levels],
+            depth=c.layer_untruncated_optical_depth.values[:levels],
+            albedo=c.layer_untruncated_single_scattering_albedo.values[:levels],
+            top=c.untruncated_optical_depth.values[:levels],
             ground_reflectivity=float(c.ground_reflectivity),
             lambert=bool(c.lambert_ground),
         )
