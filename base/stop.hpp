@@ -4,7 +4,8 @@
 //    with its console text and exit status;
 //  - InputError: bad user input, naming the file, the line and what is wrong
 //    (exit status 1);
-//  - std::logic_error (or any other exception): a broken invariant, a bug.
+//  - CheckFailure (a std::logic_error raised by the checks of base/check.hpp)
+//    or any other exception: a broken invariant, a bug.
 // main() catches them, prints the text, closes the files and returns the status.
 #include <stdexcept>
 #include <string>

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::phase {
@@ -30,7 +31,8 @@ void transmitted_part(int N, const Cosines& WT, const Matrix11& T, const Matrix1
 
 void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matrix11& T, double ONEMF, Matrix11& RF,
              int& ITER, text::Sink& single_out, double TOL) {
-    if (N < 1 || N > NMU) throw std::logic_error("RENORMG called with N = " + std::to_string(N));
+    RT_CHECK_GE(N, 1, "RENORMG");
+    RT_CHECK_LE(N, NMU, "RENORMG");
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
             S(i, j) = S(i, j) / ONEMF;

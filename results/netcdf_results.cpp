@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -366,7 +367,7 @@ void ResultsFile::complete() {
 void ResultsFile::put_in_place() { name_.commit(); }
 
 void ResultsFile::write(const RunResults& r) {
-    if (!file_) throw std::logic_error("ResultsFile::write: no file has been created");
+    RT_CHECK(file_ != nullptr, "ResultsFile::write before create");
     try {
         write_global_attributes(*file_, r);
         define_coordinates(*file_, r);

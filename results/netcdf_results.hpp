@@ -14,7 +14,7 @@ namespace rt::sky {
 class NcFile;
 
 // The file is created when a run starts, under a temporary name beside its
-// own (shared/output_file), so that a file that cannot be written stops the
+// own (base/output_file), so that a file that cannot be written stops the
 // run before the work; it is written whole when the run ends and only then
 // renamed, replacing an earlier run's. Every failure is an InputError naming
 // the file; a file left unfinished (a failure, a run that stops early or is

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -203,12 +204,19 @@ void SkyRun::begin_case() {
     cs.NLEV = cs.NLAY;
     cs.TAUC(1) = 0.0;
     cs.LAMBERT_GROUND = false;
+    cs.PEAKS_CUT = false;
+    cs.TAUCSS(1) = 0.0;
     Matrix11 S, T, SS, TS;  // term 1 of each block, read for its albedo and depth
     for (int L = 1; L <= cs.NLAY; ++L) {
         LOADM(database, loader, cs, 1, L, S, T, SS, TS, cs.WL(L), cs.TAUL(L));
         if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(S, cs.GR, quad.XMU);
-        LOADP(database, loader, cs, L);
+        std::optional<db::PeakCut> cut;
+        LOADP(database, loader, cs, L, &cut);
+        cs.PEAKS_CUT = cs.PEAKS_CUT || cut.has_value();
+        cs.WSS(L) = cut ? cut->W : cs.WL(L);
+        cs.TAUSS(L) = cut ? cut->TAU : cs.TAUL(L);
         cs.TAUC(L + 1) = cs.TAUC(L) + cs.TAUL(L);
+        cs.TAUCSS(L + 1) = cs.TAUCSS(L) + cs.TAUSS(L);
         text::write(intensi_out, "(1X, I5, F15.6, F15.4)", {L, cs.WL(L), cs.TAUL(L)});
     }
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/check.hpp"
+
 namespace rt::text {
 
 void ConsoleSink::put_line(std::string_view line) {
@@ -21,7 +23,7 @@ void ConsoleSink::put_line(std::string_view line) {
 void FileSink::open(const std::string& path) { out_.create(path); }
 
 void FileSink::put_line(std::string_view line) {
-    if (!out_.is_open()) throw std::logic_error("write to the file \"" + path() + "\", which is not open");
+    RT_CHECK(out_.is_open(), "write to the file \"" + path() + '"');
     out_.write(line);
     out_.write("\r\n");
 }

@@ -66,7 +66,7 @@ public:
     void put_line(std::string_view line) override;
 };
 
-// A text file created or replaced, complete or absent (shared/output_file):
+// A text file created or replaced, complete or absent (base/output_file):
 // lines end with CR LF; every write is checked, and close() puts the whole
 // file in place of an earlier one. A sink destroyed or abandoned before
 // close() leaves the earlier file as it was.
