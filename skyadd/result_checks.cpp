@@ -59,8 +59,7 @@ void check_case_results(const CaseRecord& c, int case_number, int title_record) 
     check_values(w, "the net flux", c.FNET, false, 1);
     if (!std::isfinite(c.SPHALB) || c.SPHALB < -ROUNDING || c.SPHALB > 1.0 + 1e-6)
         refuse(w, "the spherical albedo is " + number(c.SPHALB) + ", outside [0, 1]");
-    if (!std::isfinite(c.GEOALB) || c.GEOALB < -ROUNDING)
-        refuse(w, "the geometric albedo is " + number(c.GEOALB));
+    if (!std::isfinite(c.GEOALB)) refuse(w, "the geometric albedo is " + number(c.GEOALB));
 }
 
 }  // namespace rt::sky

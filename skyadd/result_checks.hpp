@@ -5,9 +5,10 @@
 // cannot exceed the light it receives). The intensity at one azimuth is not
 // held to its sign: the Fourier sum of a sharply peaked phase function, cut
 // after NCOEFS terms, rings below zero at some azimuths in sound runs. The
-// geometric albedo is not bounded by 1: a surface that scatters strongly back
-// towards the sun has one above it (Enceladus about 1.4); only its sign is
-// checked.
+// geometric albedo, built from intensities too, is held only to be finite:
+// it rings with them (slightly below zero behind a truncated forward peak),
+// and a surface that scatters strongly back towards the sun has one above 1
+// (Enceladus about 1.4).
 #include "results/run_results.hpp"
 
 namespace rt::sky {
