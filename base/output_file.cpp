@@ -153,6 +153,11 @@ void OutputFile::flush() {
 }
 
 void OutputFile::commit() {
+    complete();
+    put_in_place();
+}
+
+void OutputFile::complete() {
     if (fd_ < 0) return;
     flush();
     // A write the device refuses late (a full disk behind a cache, a quota,
@@ -170,7 +175,6 @@ void OutputFile::commit() {
         name_.discard();
         throw OutputError(path(), "cannot be closed", error);
     }
-    name_.commit();
 }
 
 void OutputFile::abandon() noexcept {

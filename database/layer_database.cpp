@@ -152,10 +152,20 @@ void Writer::flush() {
 }
 
 void Writer::close() {
+    complete();
+    put_in_place();
+}
+
+void Writer::complete() {
     if (!out_.is_open()) return;
     drain();
-    log_.close();
-    out_.commit();
+    log_.complete();
+    out_.complete();
+}
+
+void Writer::put_in_place() {
+    log_.put_in_place();
+    out_.put_in_place();
 }
 
 void Writer::abandon() noexcept {
@@ -217,10 +227,20 @@ void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) 
     put_record(b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY), log_layout, true);
 }
 
-void Writer::put_phase(const PhaseTable& p, std::string_view log_layout) {
-    unsigned char b[8 * NANG];
+namespace {
+constexpr std::string_view PEAK_TAG = "PEAK CUT";
+}  // namespace
+
+void Writer::put_phase(const PhaseTable& p, std::string_view log_layout, const PeakCut* cut) {
+    unsigned char b[PHASE_BYTES] = {};
     for (int k = 1; k <= NANG; ++k) put_double(b + 8 * (k - 1), p(k));
-    put_record(b, sizeof b, log_layout, true);
+    if (cut) {
+        put_text(b + offset::PEAK_TAG, PEAK_TAG, PEAK_TAG.size());
+        put_double(b + offset::PEAK_F, cut->F);
+        put_double(b + offset::PEAK_W, cut->W);
+        put_double(b + offset::PEAK_TAU, cut->TAU);
+    }
+    put_record(b, cut ? PHASE_BYTES : offset::PEAK_TAG, log_layout, true);
 }
 
 void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
@@ -326,10 +346,14 @@ IntervalRecord Reader::read_interval(int rec) {
     return r;
 }
 
-void Reader::read_phase(int rec, PhaseTable& p) {
-    unsigned char b[8 * NANG];
-    require(rec, b, sizeof b);
+void Reader::read_phase(int rec, PhaseTable& p, std::optional<PeakCut>* cut) {
+    unsigned char b[PHASE_BYTES];
+    require(rec, b, cut ? PHASE_BYTES : offset::PEAK_TAG);
     for (int k = 1; k <= NANG; ++k) p(k) = get_double(b + 8 * (k - 1));
+    if (!cut) return;
+    cut->reset();
+    if (std::string_view(reinterpret_cast<const char*>(b + offset::PEAK_TAG), PEAK_TAG.size()) == PEAK_TAG)
+        *cut = PeakCut{get_double(b + offset::PEAK_F), get_double(b + offset::PEAK_W), get_double(b + offset::PEAK_TAU)};
 }
 
 void Reader::read_term(int rec, TermRecord& r) {

@@ -51,6 +51,13 @@ inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 29
 // The content of a term record, the longest of any record.
 inline constexpr std::size_t TERM_BYTES = 3888;
 static_assert(TERM_BYTES == offset::TS + MATRIX_BYTES);
+// After the 271 values of a phase-function record, a layer whose forward
+// peak was cut off for the doubling carries the tag "PEAK CUT" and the
+// untruncated layer's F, W and TAU; the bytes there are zero otherwise.
+namespace offset {
+inline constexpr std::size_t PEAK_TAG = 8 * NANG, PEAK_F = PEAK_TAG + 8, PEAK_W = PEAK_F + 8, PEAK_TAU = PEAK_W + 8;
+}  // namespace offset
+inline constexpr std::size_t PHASE_BYTES = offset::PEAK_TAU + 8;  // content of a phase-function record
 
 struct HapkeRecord {
     double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;
@@ -61,6 +68,16 @@ struct IntervalRecord {
     int NLAY = 0;  // layer blocks that follow (the ground block included)
     int MMAX = 0;  // largest per-block term count
     Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
+};
+
+// A layer block whose forward peak the layer program cut off before
+// doubling (delta-M): its term records describe the truncated layer, whose
+// albedo and depth are W' = (1 - F) W / (1 - F W) and TAU' = (1 - F W) TAU;
+// its phase-function record holds the untruncated phase function, and this
+// the untruncated albedo W and depth TAU that go with it, for the exact
+// single scattering of the adding program.
+struct PeakCut {
+    double F = 0, W = 0, TAU = 0;
 };
 
 // The case file a database was made from, after its end record: readers
@@ -108,6 +125,9 @@ public:
     // Completes both files and gives them their names: the log first, so
     // that a database in place always has its log.
     void close();
+    // The same in two steps (see OutputFile::complete).
+    void complete();
+    void put_in_place();
     // Drops both files.
     void abandon() noexcept;
 
@@ -116,7 +136,8 @@ public:
     void put_title(std::string_view title, std::string_view log_layout);
     void put_hapke(const HapkeRecord& r, std::string_view log_layout);
     void put_interval(const IntervalRecord& r, std::string_view log_layout);
-    void put_phase(const PhaseTable& p, std::string_view log_layout);
+    // `cut`: the untruncated layer of a block whose forward peak was cut off.
+    void put_phase(const PhaseTable& p, std::string_view log_layout, const PeakCut* cut = nullptr);
     void put_term(const TermRecord& r, std::string_view log_layout);
     // The end record; with `case_file`, the case file the run was made from
     // follows it (see case_file_trailer).
@@ -168,7 +189,9 @@ public:
     bool read_title(int rec, std::string& title);
     HapkeRecord read_hapke(int rec);
     IntervalRecord read_interval(int rec);
-    void read_phase(int rec, PhaseTable& p);
+    // `cut` (when given): the untruncated layer of the block, or nothing
+    // when its forward peak was not cut off.
+    void read_phase(int rec, PhaseTable& p, std::optional<PeakCut>* cut = nullptr);
     void read_term(int rec, TermRecord& r);
     // The case file kept after the end record at `end_rec`; nothing when the
     // database keeps none. A length beyond the file is an InputError.

@@ -125,12 +125,15 @@ void process_case(LayerRun& run) {
 }
 
 void LayerRun::close_files() {
-    tau_w.close();
-    single_out.close();
+    tau_w.complete();
+    single_out.complete();
+    db.complete();
+    tau_w.put_in_place();
+    single_out.put_in_place();
     // The old database's blocks are freed on a thread of their own once the
     // new one has taken its name (see FileRelease).
     const int old = ::open(DATABASE_FILE, O_RDONLY | O_CLOEXEC);
-    db.close();
+    db.put_in_place();
     if (old >= 0) old_database.release(old);
     old_database.finish();
 }
@@ -139,6 +142,11 @@ void LAYERBUILD(LayerRun& run) {
     // The whole case file is read and checked before any output is opened:
     // bad input anywhere in it leaves the files of an earlier run as they were.
     const std::vector<CaseInput> cases = read_case_file(CASE_FILE, CASE_FILE, run.console);
+    // A run of nothing would replace an earlier run's files with empty ones.
+    if (cases.empty())
+        throw InputError(CASE_FILE, 0,
+                         "holds no PFUNCS group: there is no case to run, and the files of an earlier run are "
+                         "left as they were");
     const std::string case_file = case_file_bytes();
     CaseChecker checker(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)

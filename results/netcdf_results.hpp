@@ -28,13 +28,15 @@ public:
 
     // Creates or replaces the file.
     void create(const std::string& path);
-    // Writes the results and closes the file.
+    // Writes the results and closes the file, under its temporary name.
     void write(const RunResults& r);
+    // Gives the written file its name.
+    void put_in_place();
     // Aborts and removes the file unless it has been written.
     void abandon() noexcept;
 
 private:
-    // Closes the written file and gives it its name.
+    // Closes the written file.
     void complete();
     std::unique_ptr<NcFile> file_;
     TemporaryName name_;

@@ -84,6 +84,10 @@ public:
     void flush() { out_.flush(); }
     // Completes the file and gives it its name.
     void close() { out_.commit(); }
+    // The same in two steps, for runs that complete all their files before
+    // they put any in place.
+    void complete() { out_.complete(); }
+    void put_in_place() { out_.put_in_place(); }
     // Drops what was written.
     void abandon() noexcept { out_.abandon(); }
 

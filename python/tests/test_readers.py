@@ -108,7 +108,7 @@ def test_the_layer_table_matches_the_database_and_the_results(run_dir):
     assert db.ended and len(db.cases) == len(tables) == ds.sizes["case"]
     for c, (case, table) in enumerate(zip(db.cases, tables), start=1):
         layers = [b for b in case.blocks if not b.is_ground]
-        assert [b.optical_depth for b in layers] == pytest.approx(table.tau_total, rel=5e-3)
+        assert [b.untruncated_optical_depth for b in layers] == pytest.approx(table.tau_total, rel=5e-3)
         assert bool(table.ground) == case.blocks[-1].is_ground
         # The database and the netCDF hold the same doubles.
         results = ds.sel(case=c)

@@ -24,16 +24,17 @@ const std::string HEADING = "Layer      Rayleigh      Mie  Aggregate        H-G 
 
 // ---- runs that end before any doubling ----
 
-TEST(LayerbuildRun, CaseFileWithoutGroup) {
-    LayerbuildRun run("");
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.console, "NORMAL EXIT\n");
-    const std::string db = run.dir.read("TAPE10I.DAT");
-    ASSERT_EQ(db.size(), rt::db::RECORD_BYTES) << "one record";
-    EXPECT_EQ(db.substr(0, 10), "end of run");
-    EXPECT_EQ(run.dir.read("tape10_rec_nos"), "   1  end of run\r\n");
-    EXPECT_EQ(run.dir.read("SINGLE.OUT"), "");
-    EXPECT_EQ(run.dir.read("TAU&W.wpd"), "");
+// A case file without a group is a run of nothing: refused, so that it does
+// not replace an earlier run's files with empty ones.
+TEST(LayerbuildRun, CaseFileWithoutGroupIsRefused) {
+    for (const char* text : {"", "! only a comment\n"}) {
+        LayerbuildRun run(text);
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_TRUE(contains(run.result.console, "namlist.int: holds no PFUNCS group: there is no case to run"))
+            << run.result.console;
+        for (const char* f : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd", "layerbuild_unfinished"})
+            EXPECT_FALSE(run.dir.exists(f)) << f;
+    }
 }
 
 TEST(LayerbuildRun, UnreadableCaseFileIsReported) {
