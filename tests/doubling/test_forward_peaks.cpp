@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "numerics/gauss_legendre.hpp"
 #include "phase/phase_functions.hpp"
 #include "support/test_support.hpp"
+#include "skyadd/sky_test_db.hpp"
+#include "skyadd/exact_adding.hpp"
+#include "adding/sky_state.hpp"
 
 namespace {
 
@@ -171,6 +175,75 @@ TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(rows[0].FU / run.incident(), ref.reflected, 3e-3);
     EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 3e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The first line from `from` on that holds `text`.
+int line_with(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+        if (lines[static_cast<std::size_t>(i)].find(text) != std::string::npos) return i;
+    throw std::runtime_error("no line with " + text);
+}
+
+// The upward intensities at level 1 and the downward ones at level 2 of
+// INTENSI.OUT, [k][J] for the cosine XMU(k) and the azimuth J.
+std::vector<std::vector<double>> intensity_table(const std::vector<std::string>& lines, const std::string& title,
+                                                 int level) {
+    int row = line_with(lines, title, line_with(lines, "FOURIER TERMS AT LEVEL  " + std::to_string(level)));
+    std::vector<std::vector<double>> t(rt::NMU, std::vector<double>(rt::sky::NAZ));
+    for (int J = 0; J < rt::sky::NAZ; ++row) {
+        const std::string& line = lines[static_cast<std::size_t>(row)];
+        if (line.size() < 20 || line[8] != '.') continue;
+        const std::vector<double> v = skytest::intensity_values(line);
+        for (int k = 0; k < rt::NMU; ++k) t[static_cast<std::size_t>(k)][static_cast<std::size_t>(J)] = v[static_cast<std::size_t>(k)];
+        ++J;
+    }
+    return t;
+}
+
+// HG 0.9, tau 1, the sun at 60 degrees: the intensities leaving the layer,
+// point by point at the 11 cosines and 38 azimuths, against the converged
+// solution (47 cosines), are no worse than 1.5 times what delta-M with the
+// exact single scattering reaches on 11 cosines (the same reference method
+// on 11 cosines: 4 % off at worst upward), the downward ones more than 10
+// degrees from the sun; 1e-3 of each value is left for the printed digits.
+TEST(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
+    const double g = 0.9, tau = 1.0;
+    OneLayer one;
+    one.layer = "TAUHG(1) = 1, WP(1) = 1, F1(1) = 1, G1(1) = 0.9";
+    one.NCOEFS = 64;
+    const ChainRun run(one, Doubling::accurate);
+    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
+    const auto lines = run.dir.lines("INTENSI.OUT");
+    const auto up = intensity_table(lines, "UPWARD INTENSITIES", 1);
+    const auto down = intensity_table(lines, "DOWNWARD INTENSITIES", 2);
+    const rt::sky::Quadrature q = skytest::standard_quadrature();
+    std::vector<double> mu(q.XMU.begin(), q.XMU.end()), phi;
+    for (int row = line_with(lines, "UPWARD INTENSITIES"); phi.size() < rt::sky::NAZ; ++row) {
+        const std::string& line = lines[static_cast<std::size_t>(row)];
+        if (line.size() >= 20 && line[8] == '.') phi.push_back(std::stod(line.substr(5, 5)));
+    }
+    const auto P = [g](double c) { return (1 - g * g) / std::pow(1 + g * g - 2 * g * c, 1.5); };
+    const auto truth = rt::testing::many_cosine_intensities(hg_moments(g), P, 1.0, tau, 47, mu, phi);
+    const auto floor = rt::testing::many_cosine_intensities(hg_moments(g), P, 1.0, tau, 11, mu, phi);
+    const double mu0 = 0.5;
+    for (int k = 0; k < rt::NMU; ++k)
+        for (int J = 0; J < rt::sky::NAZ; ++J) {
+            const std::size_t kk = static_cast<std::size_t>(k), jj = static_cast<std::size_t>(J);
+            const auto check = [&](const char* what, double ours, double t, double f) {
+                EXPECT_LE(std::fabs(ours - t), 1.5 * std::fabs(f - t) + 1e-3 * std::fabs(t))
+                    << what << " at cosine " << k + 1 << ", azimuth " << phi[jj] << ": " << ours << " against " << t
+                    << ", delta-M on 11 cosines " << f;
+            };
+            check("upward", up[kk][jj], truth.up[kk][jj], floor.up[kk][jj]);
+            const double cos_scattering = mu[kk] * mu0 + std::sqrt((1 - mu[kk] * mu[kk]) * (1 - mu0 * mu0)) *
+                                                             std::cos(phi[jj] * 0.017453292519943278);
+            if (std::acos(std::min(1.0, cos_scattering)) > 10.0 * 0.017453292519943278)
+                check("downward", down[kk][jj], truth.down[kk][jj], floor.down[kk][jj]);
+        }
 }
 
 }  // namespace
