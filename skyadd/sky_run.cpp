@@ -234,10 +234,15 @@ void SkyRun::add_to_band(CaseRecord record) {
     collected.cases.push_back(std::move(record));
 }
 
-// Every output complete and in place, then the marker of a normal end.
+// Every output complete, then all of them in place, then the marker of a
+// normal end.
 void SkyRun::finish() {
-    close_reports();
+    intensi_out.complete();
+    intensi_alb.complete();
     results_file.write(collected);
+    intensi_out.put_in_place();
+    intensi_alb.put_in_place();
+    results_file.put_in_place();
     if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
     write_whole_file(DONE_FILE, "");
 }

@@ -9,6 +9,11 @@ the last case. The matrices of a term record are 11 x 11 over the
 Gauss-Legendre cosines, stored column by column, and hold 4 mu_i mu_j times
 the reflection or diffuse transmission function (row i the exit
 direction, column j the direction of incidence).
+
+The layout is defined once, in database/layer_database.hpp of the C++
+sources; the constants below are its values (a test of the package compares
+them with that file). Columns 109 to 126 of a title hold the date and time
+of the layerbuild run.
 """
 from __future__ import annotations
 
