@@ -204,16 +204,20 @@ std::vector<std::vector<double>> intensity_table(const std::vector<std::string>&
     return t;
 }
 
-// HG 0.9, tau 1, the sun at 60 degrees: the intensities leaving the layer,
-// point by point at the 11 cosines and 38 azimuths, against the converged
-// solution (47 cosines), are no worse than 1.5 times what delta-M with the
-// exact single scattering reaches on 11 cosines (the same reference method
-// on 11 cosines: 4 % off at worst upward), the downward ones more than 10
-// degrees from the sun; 1e-3 of each value is left for the printed digits.
-TEST(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
-    const double g = 0.9, tau = 1.0;
+// Conservative HG layers, the sun at 60 degrees: the intensities leaving
+// the layer, point by point at the 11 cosines and 38 azimuths, against the
+// solution on 47 cosines (delta-M at 94 moments with the exact single
+// scattering: converged for g <= 0.95, f = 0.39 of it cut for g = 0.99),
+// are no worse than 1.5 times what delta-M with the exact single scattering
+// reaches on 11 cosines (the same reference method on 11 cosines: 4 % off
+// at worst upward for g = 0.9), the downward ones more than 10 degrees from
+// the sun; 1e-3 of each value is left for the printed digits.
+class ForwardPeakIntensities : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
+    const double g = GetParam().g, tau = GetParam().tau;
     OneLayer one;
-    one.layer = "TAUHG(1) = 1, WP(1) = 1, F1(1) = 1, G1(1) = 0.9";
+    one.layer = "TAUHG(1) = " + std::to_string(tau) + ", WP(1) = 1, F1(1) = 1, G1(1) = " + std::to_string(g);
     one.NCOEFS = 64;
     const ChainRun run(one, Doubling::accurate);
     ASSERT_EQ(run.sky.status, 0) << run.sky.console;
@@ -245,5 +249,12 @@ TEST(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
                 check("downward", down[kk][jj], truth.down[kk][jj], floor.down[kk][jj]);
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeakIntensities,
+                         ::testing::Values(PeakCase{"HG 0.9, tau 1", 0.9, 1.0, 1.0},
+                                           PeakCase{"HG 0.9, tau 10", 0.9, 1.0, 10.0},
+                                           PeakCase{"HG 0.95, tau 1", 0.95, 1.0, 1.0},
+                                           PeakCase{"HG 0.95, tau 10", 0.95, 1.0, 10.0},
+                                           PeakCase{"HG 0.99, tau 10", 0.99, 1.0, 10.0}));
 
 }  // namespace
