@@ -153,6 +153,32 @@ std::vector<double> fine_moments(const rt::PhaseTable& P, int n) {
     return chi;
 }
 
+// A table that lacks a forward peak (80 % of HG 0.95) and whose remainder
+// still has one the cosines cannot hold: both are taken as unscattered
+// light, the table's part as before (the layer of P / (1 - F), w', tau' is
+// the one skyadd sees) and the rest cut off for the doubling. Its fluxes
+// agree with the converged solution of that layer, albedo 0.99, tau 2.
+TEST(ForwardPeakCloud, TableLackingAPeakIsCutFurther) {
+    const double F_CUT = 0.2, W = 0.99, tau = 2.0;
+    OneLayer one;
+    one.layer = "TAUTAB(1) = 2, WTAB(1) = 0.99, PHASETAB(1) = 'cut.dat'";
+    one.files = {{"cut.dat", rt::testing::phase_table_file([](double theta) {
+                      return 0.8 * rt::testing::henyey_greenstein(0.95, theta);
+                  })}};
+    one.NCOEFS = 4;
+    const ChainRun run(one, Doubling::accurate);
+    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
+    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
+    EXPECT_NE(run.layer.console.find(" Layer  1: a forward peak of"), std::string::npos) << run.layer.console;
+    const double w1 = (1 - F_CUT) * W / (1 - F_CUT * W), tau1 = (1 - F_CUT * W) * tau;
+    const auto ref = rt::testing::many_cosine_fluxes(hg_moments(0.95), w1, tau1, 63);
+    const auto rows = run.fluxes();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].FU / run.incident(), ref.reflected, 1e-3);
+    EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 1e-3);
+    EXPECT_NEAR(rows[1].DFD / run.incident(), std::exp(-tau1 / 0.5), 1e-4);
+}
+
 // A cloud of water droplets (effective radius 2 um, variance 0.1, at
 // 0.5 um: a diffraction peak some 2 degrees wide) from the layer program's
 // own Mie code, tau 5, conservative: the fluxes within 3e-3 of the
