@@ -92,11 +92,28 @@ TEST(ForwardPeakRecords, CarryTheTruncatedLayerAndTheUntruncatedOne) {
     }
 }
 
+// Both programs ended normally, and the layer program said that it cut
+// off the forward peak of layer 1.
+::testing::AssertionResult ran_with_a_cut_peak(const ChainRun& run) {
+    if (run.layer.status != 0 || run.sky.status != 0)
+        return ::testing::AssertionFailure() << run.layer.console << run.sky.console;
+    if (run.layer.console.find(" Layer  1: a forward peak of") == std::string::npos)
+        return ::testing::AssertionFailure() << "no line on the cut peak:\n" << run.layer.console;
+    return ::testing::AssertionSuccess();
+}
+
 struct PeakCase {
     std::string name;
     double g, W, tau;
 };
 std::ostream& operator<<(std::ostream& o, const PeakCase& c) { return o << c.name; }
+
+// The forward-peaked layers of the flux and the intensity tests.
+const PeakCase PEAK_CASES[] = {{"HG 0.9, tau 1", 0.9, 1.0, 1.0},
+                               {"HG 0.9, tau 10", 0.9, 1.0, 10.0},
+                               {"HG 0.95, tau 1", 0.95, 1.0, 1.0},
+                               {"HG 0.95, tau 10, w 0.99", 0.95, 0.99, 10.0},
+                               {"HG 0.99, tau 10", 0.99, 1.0, 10.0}};
 
 class ForwardPeak : public ::testing::TestWithParam<PeakCase> {};
 
@@ -110,9 +127,7 @@ TEST_P(ForwardPeak, FluxesAgreeWithAConvergedSolution) {
                 ", F1(1) = 1, G1(1) = " + std::to_string(c.g);
     one.NCOEFS = 4;
     const ChainRun run(one, Doubling::accurate);
-    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
-    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
-    EXPECT_NE(run.layer.console.find(" Layer  1: a forward peak of"), std::string::npos) << run.layer.console;
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
     const auto rows = run.fluxes();
     ASSERT_EQ(rows.size(), 2u);
     const auto ref = rt::testing::many_cosine_fluxes(hg_moments(c.g), c.W, c.tau, 63);
@@ -122,12 +137,7 @@ TEST_P(ForwardPeak, FluxesAgreeWithAConvergedSolution) {
     EXPECT_NEAR(rows[1].DFD / run.incident(), std::exp(-c.tau / 0.5), 1e-5 + 1e-5 * std::exp(-c.tau / 0.5));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeak,
-                         ::testing::Values(PeakCase{"HG 0.9, tau 1", 0.9, 1.0, 1.0},
-                                           PeakCase{"HG 0.9, tau 10", 0.9, 1.0, 10.0},
-                                           PeakCase{"HG 0.95, tau 1", 0.95, 1.0, 1.0},
-                                           PeakCase{"HG 0.95, tau 10", 0.95, 0.99, 10.0},
-                                           PeakCase{"HG 0.99, tau 10", 0.99, 1.0, 10.0}));
+INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeak, ::testing::ValuesIn(PEAK_CASES));
 
 // The Legendre moments 0 .. n of a phase function on the angle grid, read
 // between its points by the four-point interpolation in the angle that the
@@ -167,9 +177,7 @@ TEST(ForwardPeakCloud, TableLackingAPeakIsCutFurther) {
                   })}};
     one.NCOEFS = 4;
     const ChainRun run(one, Doubling::accurate);
-    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
-    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
-    EXPECT_NE(run.layer.console.find(" Layer  1: a forward peak of"), std::string::npos) << run.layer.console;
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
     const double w1 = (1 - F_CUT) * W / (1 - F_CUT * W), tau1 = (1 - F_CUT * W) * tau;
     const auto ref = rt::testing::many_cosine_fluxes(hg_moments(0.95), w1, tau1, 63);
     const auto rows = run.fluxes();
@@ -188,9 +196,7 @@ TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
     one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
     one.NCOEFS = 4;
     const ChainRun run(one, Doubling::accurate);
-    ASSERT_EQ(run.layer.status, 0) << run.layer.console;
-    ASSERT_EQ(run.sky.status, 0) << run.sky.console;
-    EXPECT_NE(run.layer.console.find(" Layer  1: a forward peak of"), std::string::npos) << run.layer.console;
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
     rt::db::Reader reader;
     ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
     rt::PhaseTable P;
@@ -230,7 +236,7 @@ std::vector<std::vector<double>> intensity_table(const std::vector<std::string>&
     return t;
 }
 
-// Conservative HG layers, the sun at 60 degrees: the intensities leaving
+// The same HG layers, the sun at 60 degrees: the intensities leaving
 // the layer, point by point at the 11 cosines and 38 azimuths, against the
 // solution on 47 cosines (delta-M at 94 moments with the exact single
 // scattering: converged for g <= 0.95, f = 0.39 of it cut for g = 0.99),
@@ -241,9 +247,10 @@ std::vector<std::vector<double>> intensity_table(const std::vector<std::string>&
 class ForwardPeakIntensities : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
-    const double g = GetParam().g, tau = GetParam().tau;
+    const double g = GetParam().g, W = GetParam().W, tau = GetParam().tau;
     OneLayer one;
-    one.layer = "TAUHG(1) = " + std::to_string(tau) + ", WP(1) = 1, F1(1) = 1, G1(1) = " + std::to_string(g);
+    one.layer = "TAUHG(1) = " + std::to_string(tau) + ", WP(1) = " + std::to_string(W) +
+                ", F1(1) = 1, G1(1) = " + std::to_string(g);
     one.NCOEFS = 64;
     const ChainRun run(one, Doubling::accurate);
     ASSERT_EQ(run.sky.status, 0) << run.sky.console;
@@ -257,8 +264,8 @@ TEST_P(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
         if (line.size() >= 20 && line[8] == '.') phi.push_back(std::stod(line.substr(5, 5)));
     }
     const auto P = [g](double c) { return (1 - g * g) / std::pow(1 + g * g - 2 * g * c, 1.5); };
-    const auto truth = rt::testing::many_cosine_intensities(hg_moments(g), P, 1.0, tau, 47, mu, phi);
-    const auto floor = rt::testing::many_cosine_intensities(hg_moments(g), P, 1.0, tau, 11, mu, phi);
+    const auto truth = rt::testing::many_cosine_intensities(hg_moments(g), P, W, tau, 47, mu, phi);
+    const auto floor = rt::testing::many_cosine_intensities(hg_moments(g), P, W, tau, 11, mu, phi);
     const double mu0 = 0.5;
     for (int k = 0; k < rt::NMU; ++k)
         for (int J = 0; J < rt::sky::NAZ; ++J) {
@@ -276,11 +283,6 @@ TEST_P(ForwardPeakIntensities, AreNoWorseThanDeltaMOnElevenCosines) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeakIntensities,
-                         ::testing::Values(PeakCase{"HG 0.9, tau 1", 0.9, 1.0, 1.0},
-                                           PeakCase{"HG 0.9, tau 10", 0.9, 1.0, 10.0},
-                                           PeakCase{"HG 0.95, tau 1", 0.95, 1.0, 1.0},
-                                           PeakCase{"HG 0.95, tau 10", 0.95, 1.0, 10.0},
-                                           PeakCase{"HG 0.99, tau 10", 0.99, 1.0, 10.0}));
+INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeakIntensities, ::testing::ValuesIn(PEAK_CASES));
 
 }  // namespace
