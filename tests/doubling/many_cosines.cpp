@@ -212,19 +212,41 @@ double at_cosine(const Problem& p, const Square& X, int j, double x) {
 
 }  // namespace
 
-LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N) {
+LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N, double GR) {
     const Problem p = truncated(chi, W, tau, N);
     Square Pr(N), Pt(N), R(N), T(N);
     std::vector<double> E;
     term_phase_matrices(p, 0, Pr, Pt);
     doubled(p, Pr, Pt, 0, R, T, E);
+    // The ground below: the light between layer and ground summed by
+    // (I - R D G D)^-1, G = 4 GR mu_i mu_j; Dn is the diffuse light arriving
+    // at the ground, Up the light leaving it.
+    std::vector<double> D(static_cast<std::size_t>(N));
+    Square G(N);
+    for (int i = 0; i < N; ++i) {
+        D[static_cast<std::size_t>(i)] = p.wt[static_cast<std::size_t>(i)] / (2.0 * p.mu[static_cast<std::size_t>(i)]);
+        for (int j = 0; j < N; ++j) G(i, j) = 4.0 * GR * p.mu[static_cast<std::size_t>(i)] * p.mu[static_cast<std::size_t>(j)];
+    }
+    const Square K = weighted(R, D, G);
+    Square A(N), src = T;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            A(i, j) = (i == j ? 1.0 : 0.0) - K(i, j) * D[static_cast<std::size_t>(j)];
+            src(i, j) += K(i, j) * E[static_cast<std::size_t>(j)];
+        }
+    const std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
+    const Square Dn = weighted(inverse(A), ones, src);
+    Square Up = weighted(G, D, Dn);
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) Up(i, j) += G(i, j) * E[static_cast<std::size_t>(j)];
+    const Square TU = weighted(T, D, Up);
     const int sun = N / 2;  // mu = 0.5
     LayerFluxes out;
     out.transmitted = E[static_cast<std::size_t>(sun)];
     for (int i = 0; i < N; ++i) {
         const double w = p.wt[static_cast<std::size_t>(i)] / (2.0 * p.mu[static_cast<std::size_t>(sun)]);
-        out.reflected += w * R(i, sun);
-        out.transmitted += w * T(i, sun);
+        out.reflected += w * (R(i, sun) + TU(i, sun) + E[static_cast<std::size_t>(i)] * Up(i, sun));
+        out.transmitted += w * Dn(i, sun);
     }
     return out;
 }

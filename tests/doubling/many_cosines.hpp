@@ -18,8 +18,9 @@ struct LayerFluxes {
 
 // chi(l): the Legendre moment l of the phase function (chi(0) = 1), for
 // l = 0 .. 2N. W: single-scattering albedo; tau: optical depth; incidence
-// at the cosine 0.5; a black ground.
-LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N);
+// at the cosine 0.5; a Lambert ground of reflectivity GR below (the
+// transmitted flux is the downward flux arriving at it).
+LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N, double GR = 0.0);
 
 // The intensities per unit solar flux F0 that leave the top upward (up) and
 // the bottom downward (down) of the same layer, for the sun at the cosine

@@ -139,6 +139,23 @@ TEST_P(ForwardPeak, FluxesAgreeWithAConvergedSolution) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, ForwardPeak, ::testing::ValuesIn(PEAK_CASES));
 
+// A thick cloud of HG 0.95 over a bright Lambert ground (tau 100, ground
+// 0.5), where the untruncated doubling was 7 % off in reflection and 28 %
+// in transmission: both fluxes within 1e-3 of the converged solution.
+TEST(ForwardPeakCloud, ThickOverABrightGround) {
+    OneLayer one;
+    one.layer = "TAUHG(1) = 100, WP(1) = 1, F1(1) = 1, G1(1) = 0.95";
+    one.GR = 0.5;
+    one.NCOEFS = 2;
+    const ChainRun run(one, Doubling::accurate);
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    const auto rows = run.fluxes();
+    ASSERT_EQ(rows.size(), 2u);
+    const auto ref = rt::testing::many_cosine_fluxes(hg_moments(0.95), 1.0, 100.0, 47, 0.5);
+    EXPECT_NEAR(rows[0].FU / run.incident(), ref.reflected, 1e-3);
+    EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 1e-3);
+}
+
 // The Legendre moments 0 .. n of a phase function on the angle grid, read
 // between its points by the four-point interpolation in the angle that the
 // layer program's Fourier decomposition uses, integrated by the midpoint
