@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -116,6 +117,14 @@ void for_case(int n, const CaseInput& c, const std::string& after, Step step) {
     }
 }
 
+// The most Fourier terms a layer of the run is decomposed into: NCOEFS as
+// the run limits it, and 3 for a Rayleigh layer whatever NCOEFS.
+int most_fourier_terms(const std::vector<CaseInput>& cases) {
+    int terms = 3;
+    for (const CaseInput& c : cases) terms = std::max(terms, std::min(c.vars.NCOEFS, MAX_NCOEFS));
+    return terms;
+}
+
 }  // namespace
 
 void process_case(LayerRun& run) {
@@ -153,6 +162,7 @@ void LAYERBUILD(LayerRun& run) {
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
                  "are left as they were.", [&] { checker.check(cases[k].vars); });
 
+    run.angular.terms = most_fourier_terms(cases);
     run.doubling.start(run.threads);
     mark_unfinished();
     open_output_files(run);
