@@ -117,7 +117,8 @@ struct TermRecord {
 // (the end record alone leaves NREC where it is). Consecutive records are
 // collected and written to the file in large pieces, by a background lane
 // after write_behind(lane) (the caller goes on collecting meanwhile; nullptr
-// writes them at once again); flush() puts everything into the file. The database and its
+// writes them at once again; the lane must outlive the writer); flush()
+// puts everything into the file. The database and its
 // log are complete or absent (base/output_file): close() gives both their
 // names, abandon() or a writer that goes without close() leaves the files
 // of an earlier run. A failed write, also one of the lane, throws

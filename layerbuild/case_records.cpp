@@ -62,7 +62,8 @@ void check_block_count(int count, const CaseVariables& v, int empty_slot) {
     if (count > db::MAX_BLOCKS)
         throw stop_message(" The case has " + std::to_string(count) +
                            " layer blocks (layers of positive optical depth and the ground); at most " +
-                           std::to_string(db::MAX_BLOCKS) + " can be added up. Run aborted.");
+                           std::to_string(db::MAX_BLOCKS) +
+                           " can be added up: 30 layers and the ground, or 31 layers without one. Run aborted.");
 }
 
 // The pressure at the top of every block, summed from the top of the

@@ -15,6 +15,7 @@
 #include "base/message_text.hpp"
 #include "base/output_file.hpp"
 #include "skyadd/database_origin.hpp"
+#include "skyadd/result_checks.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
@@ -227,7 +228,9 @@ void SkyRun::add_case() {
     geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
                          [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });
-    add_to_band(case_record(loader, sun, cs, results));
+    CaseRecord record = case_record(loader, sun, cs, results);
+    check_case_results(record, loader.NCASE, loader.TITLE_REC);
+    add_to_band(std::move(record));
 }
 
 // The finished case into its band and into the results file, which keeps it

@@ -153,6 +153,7 @@ TEST(SkyaddReports, SecondFourierTermFollowsTheAzimuth) {
     Case c = lambert_case(0.3, 2.0);
     const rt::sky::Quadrature q = standard_quadrature();
     rt::db::TermRecord second;
+    second.W = 0.3;  // the ground's albedo, as in term 1
     second.S = lambert(0.15, q.XMU);
     c.blocks[0].terms.push_back(second);
     const auto r = run(dir, {c});
@@ -287,6 +288,7 @@ Block ground_of_terms(double r, int terms) {
     Block g = lambert_block(r);
     for (int m = 2; m <= terms; ++m) {
         rt::db::TermRecord t;
+        t.W = r;  // every term of a block has the block's albedo
         t.S = lambert(0.1 * r, q.XMU);
         g.terms.push_back(t);
     }
