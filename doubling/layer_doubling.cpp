@@ -22,6 +22,20 @@ void LayerDoubling::start(int threads) {
     pool.start(threads);
     states.resize(static_cast<std::size_t>(pool.size()));
     terms.resize(MAXTERMS);
+    const std::vector<double> cosines = extra_cosines;
+    set_extra_directions(cosines);
+}
+
+void LayerDoubling::set_extra_directions(const std::vector<double>& cosines) {
+    Cosines XMU, WT;
+    GAULEG(0.0, 1.0, XMU, WT, 11);
+    extra.dirs = make_directions(XMU, cosines);
+    extra_cosines = cosines;
+    const bool any = !cosines.empty();
+    extra_work.resize(any ? states.size() : 0);
+    extra_rows.resize(any ? MAXTERMS : 0);
+    for (std::size_t w = 0; w < states.size(); ++w) states[w].extra = any ? &extra_work[w] : nullptr;
+    for (std::size_t m = 0; m < terms.size(); ++m) terms[m].extra = any ? &extra_rows[m] : nullptr;
 }
 
 namespace {
@@ -81,6 +95,7 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
         }
     st.IDONE = 0;
     int IFIRST = 0;
+    if (st.extra) extra_starting_layer(st, start.FAC, *st.extra);
     DOUBL(st, IFIRST, reports);
 }
 
@@ -88,7 +103,8 @@ namespace {
 
 // Term MTERM of the layer in the working state `st`, into `out`; false
 // when the term stopped the run or failed (out.failure says how).
-bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermResult& out) {
+bool double_term(const DoublingLayer& lay, const ExtraLayer& lay_extra, int MTERM, DoublingState& st,
+                 TermResult& out) {
     out.single_out.lines.clear();
     out.console.lines.clear();
     out.failure = nullptr;
@@ -109,11 +125,16 @@ bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermRes
         record.W = lay.W;
         record.TAU = lay.TAU;
         single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
+        if (st.extra) {
+            extra_term_matrices(lay_extra, MTERM, st, *st.extra);
+            extra_single_scattering(*st.extra, st.WSC, record.TAU, *out.extra);
+        }
 
         start_and_double(st, starting_layer(MTERM, lay.scaled.TAUP, lay.scaled.NDOUB, lay.accurate, lay.reflection_peak),
                          {out.single_out, out.console});
         record.S = st.S;
         record.T = st.T;
+        if (st.extra) extra_layer_rows(*st.extra, *out.extra);
         return true;
     } catch (...) {
         out.failure = std::current_exception();
@@ -199,6 +220,8 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
                    ITER, reports.single_out, TOL);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
+    if (work.extra.dirs.extra() > 0)
+        extra_phase_matrices(layer.NCOEF, layer.PFUNC, tables, F, RF, reflection_peak, st.WT, work.extra);
     lay.F = F;
     lay.scaled = scaled;
     lay.RF = RF;
@@ -209,7 +232,7 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     work.pool.ordered(
         layer.NCOEF,
         [&](int w, int MTERM) {
-            return double_term(lay, MTERM, work.states[static_cast<std::size_t>(w)],
+            return double_term(lay, work.extra, MTERM, work.states[static_cast<std::size_t>(w)],
                                work.terms[static_cast<std::size_t>(MTERM - 1)]);
         },
         [&](int MTERM) { write_term(work.terms[static_cast<std::size_t>(MTERM - 1)], db, reports); });
