@@ -14,7 +14,7 @@
 #include "doubling/starting_layer.hpp"
 #include "phase/fourier.hpp"
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "shared/text_layout.hpp"
-#include "skyadd/adding.hpp"
-#include "skyadd/between.hpp"
+#include "text/text_layout.hpp"
+#include "adding/adding.hpp"
+#include "adding/between.hpp"
 #include "skyadd/startup.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "doubling/exact_reflections.hpp"
 #include "doubling/extra_directions.hpp"
 #include "doubling/layer_product.hpp"
-#include "shared/matrix_products.hpp"
+#include "numerics/matrix_products.hpp"
 
 namespace rt::doubling {
 

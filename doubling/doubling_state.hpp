@@ -10,7 +10,7 @@
 #include "doubling/thickness_schedule.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::doubling {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "doubling/layer_product.hpp"
-#include "shared/matrix_products.hpp"
-#include "shared/stop.hpp"
+#include "numerics/matrix_products.hpp"
+#include "base/stop.hpp"
 
 namespace rt::doubling {
 

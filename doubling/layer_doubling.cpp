@@ -14,7 +14,7 @@
 #include "phase/phasd.hpp"
 #include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace rt::doubling {
 

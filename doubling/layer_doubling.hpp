@@ -14,9 +14,9 @@
 #include "doubling/thickness_schedule.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/current_layer.hpp"
-#include "shared/layer_database.hpp"
-#include "shared/text_layout.hpp"
-#include "shared/worker_pool.hpp"
+#include "database/layer_database.hpp"
+#include "text/text_layout.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace rt::doubling {
 

@@ -6,7 +6,7 @@
 // azimuth integral of a product of two cosine terms gives the extra 1/2).
 // The sums come from the matrix products of shared/matrix_products; these
 // apply the factor f.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::doubling {
 

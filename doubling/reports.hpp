@@ -1,6 +1,6 @@
 #pragma once
 // Where the doubling engine reports: the run report SINGLE.OUT and the console.
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::doubling {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Single-scattering reflection and transmission of a whole homogeneous layer,
 // in S-function form, for one Fourier term.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::doubling {
 

@@ -8,7 +8,7 @@
 // What depends on TAU0 and the cosines alone is kept in the state
 // (work.starting) and reused while they stay the same.
 #include "doubling/doubling_state.hpp"
-#include "shared/lanes.hpp"
+#include "numerics/lanes.hpp"
 
 namespace rt::doubling {
 

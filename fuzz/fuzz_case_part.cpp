@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "fuzz/fuzz_support.hpp"
-#include "skyadd/case_part.hpp"
+#include "results/case_part.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_support.hpp"
-#include "skyadd/loader.hpp"
+#include "adding/loader.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // function takes it. The input is the file.
 #include "fuzz/fuzz_support.hpp"
 #include "phase/phaze.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = rt::fuzz::scratch_file(rt::fuzz::as_text(data, size));

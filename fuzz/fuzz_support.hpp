@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared/stop.hpp"
-#include "shared/text_layout.hpp"
+#include "base/stop.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::fuzz {
 

@@ -9,8 +9,8 @@
 #include "particles/size_distribution_file.hpp"
 #include "particles/stop_messages.hpp"
 #include "phase/phaze.hpp"
-#include "shared/message_text.hpp"
-#include "shared/stop.hpp"
+#include "base/message_text.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "layerbuild/case_variables.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

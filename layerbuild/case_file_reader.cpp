@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "layerbuild/case_variable_table.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

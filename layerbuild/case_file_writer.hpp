@@ -5,7 +5,7 @@
 // gives the same values. Runs of equal elements are written as r*value;
 // reals carry the shortest digits that read back to the same double.
 #include "layerbuild/case_variables.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

@@ -6,7 +6,7 @@
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/taumol.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "surface/hapke.hpp"
 #include "surface/lambert.hpp"
 

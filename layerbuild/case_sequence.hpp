@@ -7,7 +7,7 @@
 
 #include "layerbuild/case_file_reader.hpp"
 #include "layerbuild/case_variables.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

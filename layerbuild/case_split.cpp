@@ -10,8 +10,8 @@
 
 #include "layerbuild/case_file_writer.hpp"
 #include "layerbuild/case_sequence.hpp"
-#include "shared/split_run.hpp"
-#include "shared/stop.hpp"
+#include "database/split_run.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

@@ -14,7 +14,7 @@
 // the other cases run.
 #include <filesystem>
 
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

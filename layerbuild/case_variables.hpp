@@ -6,7 +6,7 @@
 // (absorber, layer). Text variables always hold exactly their declared length.
 #include <string>
 
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::layerbuild {
 

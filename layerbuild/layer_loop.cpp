@@ -5,7 +5,7 @@
 #include "phase/phasd.hpp"
 #include "phase/phasd_check.hpp"
 #include "phase/phaze.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "surface/hapke.hpp"
 
 namespace rt::layerbuild {

@@ -11,10 +11,10 @@
 #include "particles/irrscat.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/current_layer.hpp"
-#include "shared/cores.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/layer_database.hpp"
-#include "shared/text_layout.hpp"
+#include "threads/cores.hpp"
+#include "numerics/fixed_array.hpp"
+#include "database/layer_database.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

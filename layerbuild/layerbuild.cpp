@@ -10,7 +10,7 @@
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

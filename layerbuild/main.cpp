@@ -5,7 +5,7 @@
 
 #include "layerbuild/case_split.hpp"
 #include "layerbuild/layerbuild.hpp"
-#include "shared/program_exit.hpp"
+#include "program/program_exit.hpp"
 
 namespace {
 

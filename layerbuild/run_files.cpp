@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

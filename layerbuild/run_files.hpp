@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::layerbuild {
 

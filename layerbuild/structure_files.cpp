@@ -1,6 +1,6 @@
 #include "layerbuild/structure_files.hpp"
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt {
 

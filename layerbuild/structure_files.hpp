@@ -6,8 +6,8 @@
 // own copy of the table for the whole run.
 #include <string>
 
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace rt::layerbuild {
 

@@ -4,7 +4,7 @@
 
 #include "particles/mie_series.hpp"
 #include "particles/stop_messages.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

@@ -11,8 +11,8 @@
 #include "particles/agg_make_271.hpp"
 #include "particles/aggregate_quadrature.hpp"
 #include "particles/aggregate_table.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -1,5 +1,5 @@
 #include "particles/agg_make_271.hpp"
-#include "shared/message_text.hpp"
+#include "base/message_text.hpp"
 
 #include <cmath>
 #include <complex>

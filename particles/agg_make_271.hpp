@@ -6,8 +6,8 @@
 // to unit mean over the sphere follow.
 #include "particles/aggregate_growth.hpp"
 #include "particles/aggregate_model_stop.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

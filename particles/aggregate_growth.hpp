@@ -8,8 +8,8 @@
 // The absorption follows from fits in the monomer's efficiencies.
 #include "particles/aggregate_quadrature.hpp"
 #include "particles/miehiss_271.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -2,7 +2,7 @@
 // The stop of the fractal-aggregate model outside its range of validity.
 #include <string>
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

@@ -4,7 +4,7 @@
 // routines build it (repeated addition: 0, 0.1, ..., 10, then 11, ..., 180)
 // and convert it to radians each with its own factor, so their sines differ
 // in the last bits; both sets are kept.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "shared/message_text.hpp"
-#include "shared/stop.hpp"
-#include "shared/text_layout.hpp"
+#include "base/message_text.hpp"
+#include "base/stop.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -5,7 +5,7 @@
 // on the first use in a run and serves every later layer and case.
 #include <string>
 
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

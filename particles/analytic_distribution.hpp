@@ -3,7 +3,7 @@
 // the gamma distribution with effective radius A and effective variance B)
 // and the radius range of its integration.
 #include "particles/size_distribution_file.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -5,8 +5,8 @@
 // irregular particles, 2 J_1(z) / z, is their main user.
 #include <span>
 
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

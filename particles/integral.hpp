@@ -3,7 +3,7 @@
 // rule, block by block: 0 to 10 deg in steps of 0.1 deg (entries 1 .. 101)
 // and 10 to 180 deg in steps of 1 deg (entries 101 .. 271, the 10-degree
 // entry closing the first block and opening the second).
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

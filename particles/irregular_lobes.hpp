@@ -4,8 +4,8 @@
 // area, Fresnel reflection at the outer surface, and an empirical lobe for
 // the light transmitted through the particle. Each is returned before
 // normalisation.
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

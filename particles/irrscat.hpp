@@ -7,7 +7,7 @@
 #include "particles/miescat.hpp"
 #include "particles/particle_inputs.hpp"
 #include "particles/population_optics.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -8,7 +8,7 @@
 #include "particles/miescat.hpp"
 #include "particles/sizparm.hpp"
 #include "particles/stop_messages.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

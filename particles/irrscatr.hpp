@@ -13,8 +13,8 @@
 #include "particles/particle_inputs.hpp"
 #include "particles/population_optics.hpp"
 #include "particles/size_distribution_file.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -2,7 +2,7 @@
 // The 271 scattering angles of the particle optics, in degrees, built by
 // repeated addition of 0.1 and 1 degree: they equal the nominal grid only to
 // rounding, and the Mie and aggregate results follow these values.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

@@ -12,7 +12,7 @@
 #include <complex>
 #include <stdexcept>
 
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

@@ -2,8 +2,8 @@
 // MIEHISS: Lorenz-Mie efficiencies and scattered intensity of one sphere on
 // the 271-angle grid, for the integrations over a size distribution.
 #include "particles/mie_series.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

@@ -3,8 +3,8 @@
 // function and the polarisation elements of the scattering matrix on the
 // 271-angle grid, for the monomers of the fractal-aggregate model.
 #include "particles/mie_series.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

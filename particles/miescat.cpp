@@ -6,8 +6,8 @@
 #include <string>
 
 #include "particles/analytic_distribution.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

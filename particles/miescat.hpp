@@ -4,8 +4,8 @@
 #include "particles/analytic_distribution.hpp"
 #include "particles/miehiss.hpp"
 #include "particles/population_optics.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

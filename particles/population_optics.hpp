@@ -1,7 +1,7 @@
 #pragma once
 // Optics of one particle population at one wavelength: what the size
 // integrations of spheres and of irregular particles return.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::particles {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "particles/stop_messages.hpp"
-#include "shared/message_text.hpp"
-#include "shared/stop.hpp"
-#include "shared/tension_spline.hpp"
+#include "base/message_text.hpp"
+#include "base/stop.hpp"
+#include "numerics/tension_spline.hpp"
 
 namespace rt::particles {
 

@@ -6,8 +6,8 @@
 // and a spline under tension of its number per unit radius in log radius.
 #include <string>
 
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::particles {
 

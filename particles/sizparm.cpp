@@ -5,7 +5,7 @@
 #include <string>
 
 #include "particles/stop_messages.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shared/message_text.hpp"
-#include "shared/stop.hpp"
+#include "base/message_text.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

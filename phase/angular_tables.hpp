@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "shared/fixed_array.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/fixed_array.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace rt::phase {
 

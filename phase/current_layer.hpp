@@ -4,7 +4,7 @@
 // doubling and the Hapke ground read them. It belongs to the physics of a
 // layer, so it lives here beside the phase function it carries; the layer
 // program's driver owns one and passes it down.
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "shared/gauss_legendre.hpp"
-#include "shared/lanes.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "numerics/lanes.hpp"
 
 namespace rt::phase {
 

@@ -3,8 +3,8 @@
 // direction cosines, in the reflection geometry (one direction down, the
 // other up) and in the transmission geometry (both the same way).
 #include "phase/angular_tables.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/lanes.hpp"
+#include "numerics/fixed_array.hpp"
+#include "numerics/lanes.hpp"
 
 namespace rt::phase {
 

@@ -4,7 +4,7 @@
 // of the scattering that the table no longer carries (a forward peak cut
 // away before tabulation).
 #include "phase/angular_tables.hpp"
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::phase {
 

@@ -1,7 +1,7 @@
 #include "phase/phasd_check.hpp"
 
-#include "shared/message_text.hpp"
-#include "shared/stop.hpp"
+#include "base/message_text.hpp"
+#include "base/stop.hpp"
 
 namespace rt::phase {
 

@@ -6,8 +6,8 @@
 // 12.6 and gives F = -11.6) or none at all.
 #include <string>
 
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::phase {
 

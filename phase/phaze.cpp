@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "phase/henyey_greenstein.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace rt::phase {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "phase/current_layer.hpp"
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::phase {
 

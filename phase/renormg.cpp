@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::phase {
 

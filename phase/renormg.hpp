@@ -7,8 +7,8 @@
 // (1/2) sum_j WT(j) [S(j, i) + RF(j, i) T(j, i)] = 1 within 1e-6 for every i.
 // The two geometries play symmetric parts: the matrix passed as T is the one
 // scaled, which for a backward-peaked phase function is the reflection one.
-#include "shared/fixed_array.hpp"
-#include "shared/text_layout.hpp"
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::phase {
 

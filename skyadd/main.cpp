@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shared/program_exit.hpp"
+#include "program/program_exit.hpp"
 #include "skyadd/sky_run.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/command_line.hpp"
-#include "shared/split_run.hpp"
-#include "shared/stop.hpp"
+#include "program/command_line.hpp"
+#include "database/split_run.hpp"
+#include "base/stop.hpp"
 #include "skyadd/sky_run.hpp"
 
 namespace rt::sky {

@@ -7,11 +7,11 @@
 #include <string>
 #include <system_error>
 
-#include "shared/split_run.hpp"
-#include "shared/stop.hpp"
-#include "skyadd/collect_results.hpp"
-#include "skyadd/fluxes.hpp"
-#include "skyadd/record_checks.hpp"
+#include "database/split_run.hpp"
+#include "base/stop.hpp"
+#include "results/collect_results.hpp"
+#include "adding/fluxes.hpp"
+#include "adding/record_checks.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {

@@ -4,16 +4,16 @@
 // layers for every Fourier term and reports each wavelength band.
 #include <string>
 
-#include "shared/cores.hpp"
-#include "shared/layer_database.hpp"
-#include "shared/text_layout.hpp"
-#include "skyadd/band_report.hpp"
-#include "skyadd/case_part.hpp"
-#include "skyadd/loader.hpp"
-#include "skyadd/netcdf_results.hpp"
-#include "skyadd/run_results.hpp"
-#include "skyadd/sky_state.hpp"
-#include "skyadd/term_loop.hpp"
+#include "threads/cores.hpp"
+#include "database/layer_database.hpp"
+#include "text/text_layout.hpp"
+#include "results/band_report.hpp"
+#include "results/case_part.hpp"
+#include "adding/loader.hpp"
+#include "results/netcdf_results.hpp"
+#include "results/run_results.hpp"
+#include "adding/sky_state.hpp"
+#include "adding/term_loop.hpp"
 
 namespace rt::sky {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace rt::sky {
 

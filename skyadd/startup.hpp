@@ -3,9 +3,9 @@
 // grids and the quadrature, and the head of the main report.
 #include <string>
 
-#include "shared/layer_database.hpp"
-#include "shared/text_layout.hpp"
-#include "skyadd/sky_state.hpp"
+#include "database/layer_database.hpp"
+#include "text/text_layout.hpp"
+#include "adding/sky_state.hpp"
 
 namespace rt::sky {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace rt::surface {
 

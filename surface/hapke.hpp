@@ -8,8 +8,8 @@
 #include "phase/current_layer.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
-#include "shared/layer_database.hpp"
-#include "shared/text_layout.hpp"
+#include "database/layer_database.hpp"
+#include "text/text_layout.hpp"
 
 namespace rt::surface {
 

@@ -1,6 +1,6 @@
 #include "surface/lambert.hpp"
 
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace rt::surface {
 

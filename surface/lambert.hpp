@@ -1,7 +1,7 @@
 #pragma once
 // Lambert ground: an isotropic phase-function record and one term record
 // whose reflection is 4 GR mu_i mu_j and whose transmission is zero.
-#include "shared/layer_database.hpp"
+#include "database/layer_database.hpp"
 
 namespace rt::surface {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/version.hpp"
+#include "base/version.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "doubling/doubling_state.hpp"
 #include "phase/fourier.hpp"
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace rt::testing {
 

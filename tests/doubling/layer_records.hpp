@@ -3,8 +3,8 @@
 // back, and the flux budget of a term record.
 #include <vector>
 
-#include "shared/fixed_array.hpp"
-#include "shared/layer_database.hpp"
+#include "numerics/fixed_array.hpp"
+#include "database/layer_database.hpp"
 
 namespace rt::testing {
 

@@ -8,7 +8,7 @@
 #include "doubling/doubling_fixture.hpp"
 #include "doubling/starting_layer.hpp"
 #include "phase/phase_functions.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

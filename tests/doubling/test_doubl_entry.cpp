@@ -10,7 +10,7 @@
 
 #include "doubling/doubl.hpp"
 #include "doubling_fixture.hpp"
-#include "shared/text_layout.hpp"
+#include "text/text_layout.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "doubling/one_layer_chain.hpp"
 #include "phase/phase_functions.hpp"
 #include "skyadd/exact_adding.hpp"
-#include "skyadd/sky_state.hpp"
+#include "adding/sky_state.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "layerbuild/case_file_reader.hpp"
 #include "layerbuild/case_variable_table.hpp"
-#include "shared/layer_database.hpp"
+#include "database/layer_database.hpp"
 #include "support/test_support.hpp"
 
 namespace rt::layerbuild::testing {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "case_file_helpers.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

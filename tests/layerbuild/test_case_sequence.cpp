@@ -8,7 +8,7 @@
 #include "case_file_helpers.hpp"
 #include "layerbuild/case_checks.hpp"
 #include "layerbuild/case_sequence.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

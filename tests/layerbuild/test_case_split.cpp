@@ -9,7 +9,7 @@
 #include "case_file_helpers.hpp"
 #include "layerbuild/case_sequence.hpp"
 #include "layerbuild/case_split.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

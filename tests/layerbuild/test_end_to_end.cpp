@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "particles/size_file_fixture.hpp"
-#include "shared/layer_database.hpp"
+#include "database/layer_database.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "layerbuild/case_variable_table.hpp"
 #include "layerbuild/layer_assembly.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

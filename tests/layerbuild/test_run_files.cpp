@@ -4,7 +4,7 @@
 
 #include "layerbuild/run_files.hpp"
 #include "layerbuild_run_helpers.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "layerbuild/structure_files.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "layerbuild/taumol.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // intervals, the second block starting at the 10-degree entry).
 #include <cmath>
 
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 #include "support/test_support.hpp"
 
 namespace rt::testing {

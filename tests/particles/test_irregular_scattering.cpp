@@ -16,7 +16,7 @@
 #include "particles/irrscatr.hpp"
 #include "particles/reference_mie.hpp"
 #include "particles/sizparm.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "particles/irrscat.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 namespace {

@@ -8,7 +8,7 @@
 #include "particles/irrscat.hpp"
 #include "particles/miehiss.hpp"
 #include "particles/size_file_fixture.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace rt::particles {

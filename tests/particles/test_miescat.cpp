@@ -12,7 +12,7 @@
 #include "particles/miehiss.hpp"
 #include "particles/miescat.hpp"
 #include "particles/reference_mie.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 namespace {

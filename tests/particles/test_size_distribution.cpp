@@ -6,7 +6,7 @@
 #include <string>
 
 #include "particles/analytic_distribution.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 namespace {

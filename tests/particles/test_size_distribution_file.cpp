@@ -6,7 +6,7 @@
 
 #include "particles/size_distribution_file.hpp"
 #include "particles/size_file_fixture.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "particles/analytic_distribution.hpp"
 #include "particles/sizparm.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 
 namespace rt::particles {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "phase/angular_tables.hpp"
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::testing {
 

@@ -9,7 +9,7 @@
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "phase/phasd_check.hpp"
 #include "phase/phase_functions.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "phase/henyey_greenstein.hpp"
 #include "phase/phaze.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

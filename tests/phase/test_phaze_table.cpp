@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "phase/phaze.hpp"
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "phase/phasd.hpp"
 #include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

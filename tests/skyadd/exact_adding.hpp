@@ -3,9 +3,9 @@
 // combined by solving the multiple-reflection problem with a matrix inverse
 // instead of summing a series, and homogeneous layers are built by doubling
 // a thin single-scattering layer with that combination.
-#include "shared/fixed_array.hpp"
-#include "shared/layer_database.hpp"
-#include "skyadd/sky_state.hpp"
+#include "numerics/fixed_array.hpp"
+#include "database/layer_database.hpp"
+#include "adding/sky_state.hpp"
 
 namespace skytest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/layer_database.hpp"
+#include "database/layer_database.hpp"
 #include "support/test_support.hpp"
 
 namespace skytest {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "exact_adding.hpp"
-#include "skyadd/adding.hpp"
+#include "adding/adding.hpp"
 
 namespace {
 

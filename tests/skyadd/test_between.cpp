@@ -8,8 +8,8 @@
 #include <string>
 
 #include "exact_adding.hpp"
-#include "shared/stop.hpp"
-#include "skyadd/between.hpp"
+#include "base/stop.hpp"
+#include "adding/between.hpp"
 
 namespace {
 

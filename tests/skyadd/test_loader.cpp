@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "shared/stop.hpp"
+#include "base/stop.hpp"
 #include "sky_test_db.hpp"
-#include "skyadd/loader.hpp"
-#include "skyadd/record_checks.hpp"
+#include "adding/loader.hpp"
+#include "adding/record_checks.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "exact_adding.hpp"
-#include "shared/version.hpp"
+#include "base/version.hpp"
 #include "sky_test_db.hpp"
-#include "skyadd/netcdf_results.hpp"
-#include "skyadd/run_results.hpp"
+#include "results/netcdf_results.hpp"
+#include "results/run_results.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "exact_adding.hpp"
-#include "skyadd/single_scattering.hpp"
+#include "adding/single_scattering.hpp"
 #include "skyadd/startup.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "exact_adding.hpp"
 #include "sky_test_db.hpp"
-#include "skyadd/between.hpp"
-#include "skyadd/sweeps.hpp"
+#include "adding/between.hpp"
+#include "adding/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
-#include "shared/stop.hpp"
+#include "numerics/gauss_legendre.hpp"
+#include "base/stop.hpp"
 #include "support/test_support.hpp"
 #include "surface/hapke.hpp"
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "phase/phasd.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 #include "surface/hapke.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 #include "support/test_support.hpp"
 #include "surface/lambert.hpp"
 

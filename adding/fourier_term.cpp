@@ -1,0 +1,39 @@
+#include "adding/fourier_term.hpp"
+
+#include "adding/fluxes.hpp"
+
+namespace rt::sky {
+
+namespace {
+
+void sweeps(const CaseView& view, TermWorker& w, int M, TermOutput& term) {
+    const Quadrature& q = view.quad;
+    const CaseData& cs = view.cs;
+    ReportSinks report{term.out, term.console};
+    upward_sweep(w.database, w.loader, q, cs, w.levels, w.sweep, w.addup, report, M);
+    if (M == 1) term.SPHERICAL = spherical_albedo(q, w.levels);
+    store_diagonals(w.levels, term);
+    top_level_field(q, view.sun, cs, w.levels, term, M);
+
+    start_downward_sweep(w.database, w.loader, cs, w.levels, w.sweep, M);
+    for (int I = 2; I <= cs.NLAY; ++I) {
+        BETWEEN(q, w.between, report, 0.0, cs.TAUC(I), 0.0, 0.0, w.sweep.X2, w.sweep.X1, w.levels.RBELOW(I),
+                w.sweep.D, w.sweep.U, M);
+        inner_level_field(q, view.sun, cs, w.levels, w.sweep.D, w.sweep.U, term, I, M);
+        if (I == cs.NLAY) break;
+        add_block_below(w.database, w.loader, q, cs, w.levels, w.sweep, w.adddn, I, M);
+    }
+}
+
+}  // namespace
+
+void run_fourier_term(const CaseView& view, TermWorker& worker, int M, TermOutput& term) {
+    term.clear();
+    try {
+        sweeps(view, worker, M, term);
+    } catch (...) {
+        term.failure = std::current_exception();
+    }
+}
+
+}  // namespace rt::sky

@@ -1,0 +1,48 @@
+#pragma once
+// What the adding program accepts from the layer database. The layer
+// program writes finite numbers only, albedos between 0 and 1, a positive
+// optical depth for every atmospheric block and an MMAX that covers every
+// block's terms; a record that breaks one of these, or a database that ends
+// before its end record, is refused with the record and the case it lies in.
+#include <optional>
+#include <string>
+
+#include "database/layer_database.hpp"
+#include "base/stop.hpp"
+
+namespace rt::sky {
+
+// A database that ends early or holds a record no layer program writes.
+// WAVLMIN is the band of the case in which it lies, when that case's interval
+// record was sound: the band open before it is then known to be complete.
+class DatabaseFault : public InputError {
+public:
+    DatabaseFault(const std::string& path, const std::string& what, std::optional<double> WAVLMIN = std::nullopt)
+        : InputError(path, 0, what), WAVLMIN_(WAVLMIN) {}
+    // True when the fault lies in a case of another band than the open band WLPREV.
+    bool closes_band(double WLPREV) const { return WAVLMIN_.has_value() && *WAVLMIN_ != WLPREV; }
+
+private:
+    std::optional<double> WAVLMIN_;
+};
+
+// A record and what it is, for the messages: "record 12 (term 2 of block 1
+// of case 1)".
+struct RecordPlace {
+    std::string path;
+    int rec = 0;
+    std::string what;
+    std::optional<double> WAVLMIN;  // of the case, once its interval record has passed
+};
+
+// "... : layerbuild did not finish." for a database that ends early.
+[[noreturn]] void database_ends(const RecordPlace& place, const std::string& how);
+
+void check_hapke_record(const db::HapkeRecord& r, const RecordPlace& place);
+// MAXCO and NLAY are checked by the reader against the table sizes.
+void check_interval_record(const db::IntervalRecord& r, const RecordPlace& place);
+// Block L of NLAY; the last block may be the ground, of optical depth 0.
+void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPlace& place);
+void check_phase_record(const PhaseTable& p, const RecordPlace& place);
+
+}  // namespace rt::sky

@@ -1,0 +1,120 @@
+#include "adding/sweeps.hpp"
+
+#include <cmath>
+
+namespace rt::sky {
+
+namespace {
+
+constexpr int N = NMU;
+
+// Direct transmission exp(-tau / XMU(k)) along every quadrature cosine.
+void along(const Cosines& XMU, double tau, Cosines& e) {
+    for (int k = 1; k <= N; ++k) e(k) = std::exp(-tau / XMU(k));
+}
+
+}  // namespace
+
+void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs, LevelStores& lv,
+                  SweepState& sw, AddupWork& wk, ReportSinks& report, int M) {
+    const Cosines& XMU = q.XMU;
+    // The lowest block; a block without term M does not reflect for it.
+    int L = cs.NLAY;
+    if (M <= cs.MAXCO(L)) {
+        LOADM(database, ld, cs, M, L, sw.R1, sw.T1, sw.SS, sw.TS, sw.W, sw.TAU);
+    } else {
+        sw.R1.fill(0.0);
+        sw.SS.fill(0.0);
+    }
+    Matrix11& RB0 = lv.RBELOW(L);
+    Matrix11& SS0 = lv.SSBELOW(L);
+    Cosines to_ground;  // the sunlight's attenuation from the top to the lowest block
+    along(XMU, cs.TAUC(L), to_ground);
+    for (int i = 1; i <= N; ++i)
+        for (int j = i; j <= N; ++j) {
+            RB0(i, j) = sw.R1(i, j);
+            RB0(j, i) = sw.R1(i, j);
+            SS0(i, j) = sw.SS(i, j) * to_ground(j);
+            SS0(j, i) = sw.SS(j, i) * to_ground(i);
+        }
+    sw.RB = RB0;
+
+    for (L = cs.NLAY - 1; L >= 1; --L) {
+        const Matrix11& SSunder = lv.SSBELOW(L + 1);
+        Matrix11& SSL = lv.SSBELOW(L);
+        if (M <= cs.MAXCO(L)) {
+            LOADM(database, ld, cs, M, L, sw.R1, sw.T1, sw.SS, sw.TS, sw.W, sw.TAU);
+            ADDUP(q, wk, report, cs.TAUL(L), sw.R1, sw.T1, sw.RB, M);
+            Cosines through, down;  // attenuation through block L and from the top to it
+            along(XMU, cs.TAUL(L), through);
+            along(XMU, cs.TAUC(L), down);
+            for (int i = 1; i <= N; ++i)
+                for (int j = 1; j <= N; ++j) SSL(i, j) = through(i) * SSunder(i, j) + down(j) * sw.SS(i, j);
+        } else {
+            // The block only attenuates the light reflected from below it.
+            Cosines through;
+            along(XMU, cs.TAUL(L), through);
+            for (int i = 1; i <= N; ++i)
+                for (int j = 1; j <= N; ++j) {
+                    sw.RB(i, j) = std::exp(-cs.TAUL(L) * (1.0 / XMU(i) + 1.0 / XMU(j))) * sw.RB(i, j);
+                    SSL(i, j) = through(i) * SSunder(i, j);
+                }
+        }
+        lv.RBELOW(L) = sw.RB;
+    }
+}
+
+void start_downward_sweep(db::Reader& database, LoaderState& ld, const CaseData& cs, LevelStores& lv,
+                          SweepState& sw, int M) {
+    if (M <= cs.MAXCO(1)) {
+        LOADM(database, ld, cs, M, 1, sw.R, sw.X1, sw.SS, sw.TS, sw.W, sw.TAU);
+    } else {
+        sw.R.fill(0.0);
+        sw.X1.fill(0.0);
+        sw.TS.fill(0.0);
+    }
+    sw.X2 = sw.R;
+    lv.SSABOVE(1) = sw.TS;
+    sw.NCOTOP = cs.MAXCO(1);
+}
+
+void add_block_below(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs,
+                     LevelStores& lv, SweepState& sw, AdddnWork& wk, int I, int M) {
+    const bool block_has_term = M <= cs.MAXCO(I);
+    const bool slab_has_term = M <= sw.NCOTOP;
+    if (block_has_term) LOADM(database, ld, cs, M, I, sw.S, sw.T, sw.SS, sw.TS, sw.W, sw.TAU);
+    Cosines e, c;  // direct transmission of block I and of the slab above it
+    along(q.XMU, cs.TAUL(I), e);
+    along(q.XMU, cs.TAUC(I), c);
+    const Matrix11& SSover = lv.SSABOVE(I - 1);
+    Matrix11& SSI = lv.SSABOVE(I);
+    if (slab_has_term && block_has_term) {
+        ADDDN(q, wk, cs.TAUC(I), sw.R, sw.X2, sw.X1, cs.TAUL(I), sw.S, sw.T, M);
+        for (int i = 1; i <= N; ++i)
+            for (int j = 1; j <= N; ++j) SSI(i, j) = e(i) * SSover(i, j) + c(j) * sw.TS(i, j);
+    } else if (slab_has_term) {
+        for (int i = 1; i <= N; ++i)
+            for (int j = 1; j <= N; ++j) {
+                SSI(i, j) = e(i) * SSover(i, j);
+                sw.X2(i, j) = e(i) * e(j) * sw.X2(i, j);
+                sw.X1(i, j) = e(i) * sw.X1(i, j);
+            }
+    } else if (block_has_term) {
+        // The slab starts at this block, seen through the blocks above it.
+        for (int i = 1; i <= N; ++i)
+            for (int j = 1; j <= N; ++j) {
+                SSI(i, j) = c(j) * sw.TS(i, j);
+                sw.R(i, j) = c(i) * c(j) * sw.S(i, j);
+                sw.X1(i, j) = c(j) * sw.T(i, j);
+            }
+        sw.X2 = sw.S;
+        sw.NCOTOP = cs.MAXCO(I);
+    } else {
+        SSI.fill(0.0);
+        sw.R.fill(0.0);
+        sw.X2.fill(0.0);
+        sw.X1.fill(0.0);
+    }
+}
+
+}  // namespace rt::sky

@@ -1,0 +1,308 @@
+#include "database/layer_database.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace rt::db {
+
+namespace {
+
+void put_u(unsigned char* p, std::uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+std::uint64_t get_u(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+    return v;
+}
+void put_double(unsigned char* p, double v) { put_u(p, std::bit_cast<std::uint64_t>(v), 8); }
+void put_int(unsigned char* p, int v) { put_u(p, static_cast<std::uint32_t>(v), 4); }
+double get_double(const unsigned char* p) { return std::bit_cast<double>(get_u(p, 8)); }
+int get_int(const unsigned char* p) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(p, 4))); }
+
+// A matrix is stored column by column like Matrix11 itself, so on a
+// little-endian machine its bytes are copied as they stand.
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+static_assert(sizeof(Matrix11) == MATRIX_BYTES);
+
+void put_matrix(unsigned char* p, const Matrix11& m) {
+    if constexpr (LITTLE_ENDIAN_HOST) {
+        std::memcpy(p, m.data(), MATRIX_BYTES);
+        return;
+    }
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) put_double(p + 8 * (i - 1) + 88 * (j - 1), m(i, j));
+}
+void get_matrix(const unsigned char* p, Matrix11& m) {
+    if constexpr (LITTLE_ENDIAN_HOST) {
+        std::memcpy(m.data(), p, MATRIX_BYTES);
+        return;
+    }
+    for (int j = 1; j <= NMU; ++j)
+        for (int i = 1; i <= NMU; ++i) m(i, j) = get_double(p + 8 * (i - 1) + 88 * (j - 1));
+}
+
+// Character fields are padded with blanks to their full length.
+void put_text(unsigned char* p, std::string_view s, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) p[k] = static_cast<unsigned char>(k < s.size() ? s[k] : ' ');
+}
+
+}  // namespace
+
+// Records collected before they are written: pieces of 64 (about 1 MB), up
+// to 16 of them waiting for the writer's thread, so that the doubling need
+// not wait for the disk while a few layers' records are on their way.
+constexpr std::size_t PIECE_BYTES = 64 * RECORD_BYTES;
+constexpr std::size_t PIECES = 16;
+
+// Whatever was put reaches the file also when the writer is not closed.
+Writer::~Writer() { close(); }
+
+bool Writer::open(const std::string& database_path, const std::string& log_path) {
+    pieces_.resize(PIECES);
+    for (Piece& p : pieces_) {
+        p.bytes.assign(PIECE_BYTES, 0);
+        p.used = 0;
+    }
+    filling_ = writing_ = queued_ = 0;
+    out_.open(database_path, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!out_.is_open()) return false;
+    return log_.open(log_path);
+}
+
+void Writer::write_behind(bool on) {
+    drain();
+    stop_io();
+    if (on) io_ = std::thread(&Writer::io_loop, this);
+}
+
+void Writer::write_piece(Piece& piece) {
+    if (piece.used == 0) return;
+    out_.seekp(static_cast<std::streamoff>(piece.at));
+    out_.write(reinterpret_cast<const char*>(piece.bytes.data()), static_cast<std::streamsize>(piece.used));
+    std::memset(piece.bytes.data(), 0, piece.used);
+    piece.used = 0;
+}
+
+// The writer's thread: the queued pieces in order.
+void Writer::io_loop() {
+    std::unique_lock lock(io_mutex_);
+    for (;;) {
+        io_changed_.wait(lock, [&] { return queued_ > 0 || io_quit_; });
+        if (queued_ == 0) return;
+        Piece& piece = pieces_[writing_];
+        lock.unlock();
+        write_piece(piece);
+        lock.lock();
+        writing_ = (writing_ + 1) % PIECES;
+        --queued_;
+        io_changed_.notify_all();
+    }
+}
+
+// The collected records go to the file: at once, or to the writer's
+// thread, waiting only while every other piece is still queued.
+void Writer::hand_off() {
+    if (pieces_.empty()) return;
+    if (!io_.joinable()) {
+        write_piece(pieces_[filling_]);
+        return;
+    }
+    if (pieces_[filling_].used == 0) return;
+    std::unique_lock lock(io_mutex_);
+    io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
+    ++queued_;
+    filling_ = (filling_ + 1) % PIECES;
+    io_changed_.notify_all();
+}
+
+// Every record put so far is in the file (the stream's buffer aside).
+void Writer::drain() {
+    hand_off();
+    std::unique_lock lock(io_mutex_);
+    io_changed_.wait(lock, [&] { return queued_ == 0; });
+}
+
+void Writer::stop_io() {
+    if (!io_.joinable()) return;
+    {
+        const std::lock_guard lock(io_mutex_);
+        io_quit_ = true;
+    }
+    io_changed_.notify_all();
+    io_.join();
+    io_quit_ = false;
+}
+
+void Writer::flush() {
+    drain();
+    out_.flush();
+    log_.flush();
+}
+
+void Writer::close() {
+    if (out_.is_open()) drain();
+    stop_io();
+    out_.close();
+    log_.close();
+}
+
+void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
+    const std::uint64_t at = static_cast<std::uint64_t>(NREC - 1) * RECORD_BYTES;
+    // A record that does not follow the collected ones starts a new piece.
+    if (pieces_[filling_].used > 0 && at != pieces_[filling_].at + pieces_[filling_].used) hand_off();
+    Piece& piece = pieces_[filling_];
+    if (piece.used == 0) piece.at = at;
+    // The bytes after a record's content carry no information; they are zero.
+    std::memcpy(piece.bytes.data() + piece.used, bytes, n);
+    piece.used += RECORD_BYTES;
+    if (piece.used == PIECE_BYTES) hand_off();
+    text::write(log_, log_layout, {NREC});
+    if (advance) ++NREC;
+}
+
+void Writer::put_title(std::string_view title, std::string_view log_layout) {
+    unsigned char b[TITLE_LENGTH];
+    put_text(b, title, TITLE_LENGTH);
+    put_record(b, sizeof b, log_layout, true);
+}
+
+void Writer::put_hapke(const HapkeRecord& r, std::string_view log_layout) {
+    unsigned char b[32];
+    put_double(b, r.HAPKE_B0);
+    put_double(b + 8, r.HAPKE_B);
+    put_double(b + 16, r.HAPKE_C);
+    put_double(b + 24, r.HAPKE_H);
+    put_record(b, sizeof b, log_layout, true);
+}
+
+void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) {
+    if (r.NLAY < 0 || r.NLAY > MAX_SLOTS)
+        throw std::logic_error("interval record with NLAY = " + std::to_string(r.NLAY));
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
+    put_double(b + offset::WAVLMIN, r.WAVLMIN);
+    put_double(b + offset::WAVLMAX, r.WAVLMAX);
+    put_double(b + offset::GR, r.GR);
+    put_double(b + offset::F0, r.F0);
+    put_int(b + offset::NLAY, r.NLAY);
+    put_int(b + offset::MMAX, r.MMAX);
+    for (int L = 1; L <= r.NLAY; ++L) put_int(b + offset::MAXCO + 4 * (L - 1), r.MAXCO(L));
+    put_record(b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY), log_layout, true);
+}
+
+void Writer::put_phase(const PhaseTable& p, std::string_view log_layout) {
+    unsigned char b[8 * NANG];
+    for (int k = 1; k <= NANG; ++k) put_double(b + 8 * (k - 1), p(k));
+    put_record(b, sizeof b, log_layout, true);
+}
+
+void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
+    unsigned char b[TERM_BYTES];
+    put_double(b + offset::W, r.W);
+    put_double(b + offset::TAU, r.TAU);
+    put_matrix(b + offset::S, r.S);
+    put_matrix(b + offset::T, r.T);
+    put_matrix(b + offset::SS, r.SS);
+    put_matrix(b + offset::TS, r.TS);
+    put_record(b, sizeof b, log_layout, true);
+}
+
+void Writer::put_end(std::string_view log_layout) {
+    unsigned char b[10];
+    put_text(b, "end of run", 10);
+    put_record(b, sizeof b, log_layout, false);
+}
+
+bool Reader::open(const std::string& path, int* error) {
+    path_ = path;
+    errno = 0;
+    in_.open(path, std::ios::binary | std::ios::in);
+    if (!in_.is_open()) {
+        if (error) *error = errno != 0 ? errno : ENOENT;
+        return false;
+    }
+    in_.seekg(0, std::ios::end);
+    const std::streamoff end = in_.tellg();
+    file_bytes_ = end > 0 ? static_cast<std::uintmax_t>(end) : 0;
+    return true;
+}
+
+std::size_t Reader::bytes_of(int rec) const {
+    if (rec < 1) return 0;
+    const std::uintmax_t start = static_cast<std::uintmax_t>(rec - 1) * RECORD_BYTES;
+    if (start >= file_bytes_) return 0;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(file_bytes_ - start, RECORD_BYTES));
+}
+
+bool Reader::read_record(int rec, unsigned char* bytes, std::size_t n) {
+    if (rec < 1) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(rec - 1) * static_cast<std::streamoff>(RECORD_BYTES));
+    in_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(n));
+    return static_cast<std::size_t>(in_.gcount()) == n;
+}
+
+void Reader::require(int rec, unsigned char* bytes, std::size_t n) {
+    if (!read_record(rec, bytes, n))
+        throw InputError(path_, 0, "record " + std::to_string(rec) + " lies beyond the end of the file");
+}
+
+bool Reader::read_title(int rec, std::string& title) {
+    unsigned char b[TITLE_LENGTH];
+    const std::size_t n = std::min<std::size_t>(bytes_of(rec), sizeof b);
+    if (n == 0 || !read_record(rec, b, n)) return false;
+    title.assign(reinterpret_cast<const char*>(b), n);
+    return true;
+}
+
+HapkeRecord Reader::read_hapke(int rec) {
+    unsigned char b[32];
+    require(rec, b, sizeof b);
+    return {get_double(b), get_double(b + 8), get_double(b + 16), get_double(b + 24)};
+}
+
+IntervalRecord Reader::read_interval(int rec) {
+    unsigned char head[offset::MAXCO];
+    require(rec, head, sizeof head);
+    IntervalRecord r;
+    r.WAVLMIN = get_double(head + offset::WAVLMIN);
+    r.WAVLMAX = get_double(head + offset::WAVLMAX);
+    r.GR = get_double(head + offset::GR);
+    r.F0 = get_double(head + offset::F0);
+    r.NLAY = get_int(head + offset::NLAY);
+    r.MMAX = get_int(head + offset::MMAX);
+    if (r.NLAY < 1 || r.NLAY > MAX_BLOCKS)
+        throw InputError(path_, 0, "interval record " + std::to_string(rec) + " gives " + std::to_string(r.NLAY) +
+                                       " layer blocks; 1 to " + std::to_string(MAX_BLOCKS) + " are allowed");
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
+    require(rec, b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY));
+    for (int L = 1; L <= r.NLAY; ++L) {
+        r.MAXCO(L) = get_int(b + offset::MAXCO + 4 * (L - 1));
+        if (r.MAXCO(L) < 1 || r.MAXCO(L) > 256)
+            throw InputError(path_, 0, "interval record " + std::to_string(rec) + " gives " +
+                                           std::to_string(r.MAXCO(L)) + " Fourier terms for block " +
+                                           std::to_string(L) + "; 1 to 256 are allowed");
+    }
+    return r;
+}
+
+void Reader::read_phase(int rec, PhaseTable& p) {
+    unsigned char b[8 * NANG];
+    require(rec, b, sizeof b);
+    for (int k = 1; k <= NANG; ++k) p(k) = get_double(b + 8 * (k - 1));
+}
+
+void Reader::read_term(int rec, TermRecord& r) {
+    unsigned char b[TERM_BYTES];
+    require(rec, b, sizeof b);
+    r.W = get_double(b + offset::W);
+    r.TAU = get_double(b + offset::TAU);
+    get_matrix(b + offset::S, r.S);
+    get_matrix(b + offset::T, r.T);
+    get_matrix(b + offset::SS, r.SS);
+    get_matrix(b + offset::TS, r.TS);
+}
+
+}  // namespace rt::db

@@ -1,0 +1,138 @@
+#pragma once
+// The layer database TAPE10I.DAT: fixed records of 15552 bytes, numbered from
+// 1, the only channel from layerbuild to skyadd. This header is the one place
+// that knows the record kinds and their byte layouts; the writer (layerbuild)
+// and the reader (skyadd) both go through it.
+//
+// Encodings: doubles are 8-byte IEEE 754, integers 4-byte two's complement,
+// both little-endian; characters one byte each. An 11 x 11 matrix is stored
+// column by column, element (i, j) at byte 8 (i - 1) + 88 (j - 1) of its block.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "numerics/fixed_array.hpp"
+#include "text/text_layout.hpp"
+
+namespace rt::db {
+
+inline constexpr std::size_t RECORD_BYTES = 15552;  // 3888 units of 4 bytes
+inline constexpr std::size_t MATRIX_BYTES = 8 * NMU * NMU;
+inline constexpr int TITLE_LENGTH = 132;
+inline constexpr int MAX_SLOTS = 32;   // layer slots a writer may count
+inline constexpr int MAX_BLOCKS = 31;  // layer blocks the reader accepts per case
+
+// Byte offsets of the fields.
+namespace offset {
+inline constexpr std::size_t WAVLMIN = 0, WAVLMAX = 8, GR = 16, F0 = 24, NLAY = 32, MMAX = 36, MAXCO = 40;
+inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 2920;
+}  // namespace offset
+inline constexpr std::size_t TERM_BYTES = offset::TS + MATRIX_BYTES;  // content of a term record
+
+struct HapkeRecord {
+    double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;
+};
+
+struct IntervalRecord {
+    double WAVLMIN = 0, WAVLMAX = 0, GR = 0, F0 = 0;
+    int NLAY = 0;  // layer blocks that follow (the ground block included)
+    int MMAX = 0;  // largest per-block term count
+    Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
+};
+
+// One Fourier term of one layer block: the albedo and optical depth, the
+// reflection and diffuse transmission, and their single-scattering parts.
+struct TermRecord {
+    double W = 0, TAU = 0;
+    Matrix11 S{}, T{}, SS{}, TS{};
+};
+
+// Writes records at the shared record counter NREC and logs each one in
+// tape10_rec_nos with the log line layout of its kind, then advances NREC
+// (the end record alone leaves NREC where it is). Consecutive records are
+// collected and written to the file in large pieces, by a thread of the
+// writer's own after write_behind(true) (the caller goes on collecting
+// meanwhile); flush() or close() puts everything on disk.
+class Writer {
+public:
+    Writer() = default;
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Creates the database and its log anew; false when either cannot be opened.
+    bool open(const std::string& database_path, const std::string& log_path);
+    void write_behind(bool on);
+    void flush();
+    void close();
+
+    int NREC = 1;
+
+    void put_title(std::string_view title, std::string_view log_layout);
+    void put_hapke(const HapkeRecord& r, std::string_view log_layout);
+    void put_interval(const IntervalRecord& r, std::string_view log_layout);
+    void put_phase(const PhaseTable& p, std::string_view log_layout);
+    void put_term(const TermRecord& r, std::string_view log_layout);
+    void put_end(std::string_view log_layout);
+
+private:
+    // Whole records in file order from byte `at` on; every byte after a
+    // record's content is zero.
+    struct Piece {
+        std::vector<unsigned char> bytes;
+        std::size_t used = 0;
+        std::uint64_t at = 0;
+    };
+    void put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance);
+    void write_piece(Piece& piece);
+    void hand_off();
+    void drain();
+    void stop_io();
+    void io_loop();
+
+    std::ofstream out_;
+    text::FileSink log_;
+    // A ring of pieces: the one being collected (filling_), then those that
+    // wait for the writer's thread (queued_ of them, from writing_ on).
+    std::vector<Piece> pieces_;
+    std::size_t filling_ = 0, writing_ = 0, queued_ = 0;
+    std::thread io_;
+    std::mutex io_mutex_;
+    std::condition_variable io_changed_;
+    bool io_quit_ = false;
+};
+
+// Random-access reader. read_title reports a failed read (a record beyond the
+// end of the file) by returning false, and gives a title cut short by the
+// end of the file as far as it goes; the other reads throw InputError.
+class Reader {
+public:
+    // Opens read-only; false and *error set (errno) when it cannot.
+    bool open(const std::string& path, int* error = nullptr);
+    const std::string& path() const { return path_; }
+
+    // How many bytes of record `rec` the file holds: RECORD_BYTES inside the
+    // file, fewer for a last record cut short, 0 beyond its end.
+    std::size_t bytes_of(int rec) const;
+
+    bool read_title(int rec, std::string& title);
+    HapkeRecord read_hapke(int rec);
+    IntervalRecord read_interval(int rec);
+    void read_phase(int rec, PhaseTable& p);
+    void read_term(int rec, TermRecord& r);
+
+private:
+    bool read_record(int rec, unsigned char* bytes, std::size_t n);
+    void require(int rec, unsigned char* bytes, std::size_t n);
+    std::ifstream in_;
+    std::string path_;
+    std::uintmax_t file_bytes_ = 0;
+};
+
+}  // namespace rt::db

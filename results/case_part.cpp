@@ -1,0 +1,182 @@
+#include "results/case_part.hpp"
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/stop.hpp"
+
+namespace rt::sky {
+
+namespace {
+
+// First bytes of every part; the digit is the format's version.
+constexpr std::string_view MAGIC = "skyrt case part 2\n";
+constexpr std::string_view TAIL = "end of case part\n";
+constexpr std::size_t MAX_TITLE = 4096;
+
+// The record's values at every level, in the order of the file.
+using LevelValues = std::vector<double> CaseRecord::*;
+constexpr LevelValues LEVEL_VALUES[] = {&CaseRecord::THETA0, &CaseRecord::TAUC, &CaseRecord::WL, &CaseRecord::TAUL,
+                                        &CaseRecord::DFD,    &CaseRecord::FD,   &CaseRecord::FU, &CaseRecord::FNET};
+// And at every level, azimuth and direction.
+constexpr LevelValues INTENSITIES[] = {&CaseRecord::UP, &CaseRecord::DN};
+
+// Little-endian bytes, like the layer database, so that a part written on
+// one machine reads on any other.
+class Bytes {
+public:
+    void put_int(int v) { put_u(static_cast<std::uint32_t>(v), 4); }
+    void put_size(std::size_t n) { put_u(n, 8); }
+    void put_double(double v) { put_u(std::bit_cast<std::uint64_t>(v), 8); }
+    void put_text(std::string_view s) { out.append(s); }
+    void put_sized_text(std::string_view s) {
+        put_size(s.size());
+        put_text(s);
+    }
+    void put_doubles(const std::vector<double>& v) {
+        for (double x : v) put_double(x);
+    }
+    std::string out;
+
+private:
+    void put_u(std::uint64_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+    }
+};
+
+class ByteReader {
+public:
+    ByteReader(std::string data, std::string path) : data_(std::move(data)), path_(std::move(path)) {}
+    int get_int() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(4))); }
+    std::uint64_t get_size() { return get_u(8); }
+    double get_double() { return std::bit_cast<double>(get_u(8)); }
+    std::string get_text(std::size_t n) {
+        need(n);
+        std::string s = data_.substr(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    // A length-prefixed text of at most `limit` bytes.
+    std::string get_sized_text(std::size_t limit) {
+        const std::uint64_t n = get_size();
+        if (n > limit || n > left()) throw error("ends early or is damaged: the case part is incomplete (rerun the case)");
+        return get_text(static_cast<std::size_t>(n));
+    }
+    std::vector<double> get_doubles(std::size_t n) {
+        need(8 * n);
+        std::vector<double> v(n);
+        for (double& x : v) x = get_double();
+        return v;
+    }
+    std::size_t left() const { return data_.size() - pos_; }
+    InputError error(const std::string& what) const { return InputError(path_, 0, what); }
+
+private:
+    void need(std::size_t n) const {
+        if (left() < n) throw error("ends early: the case part is incomplete (rerun the case)");
+    }
+    std::uint64_t get_u(int bytes) {
+        need(static_cast<std::size_t>(bytes));
+        std::uint64_t v = 0;
+        for (int k = 0; k < bytes; ++k)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[pos_ + k])) << (8 * k);
+        pos_ += static_cast<std::size_t>(bytes);
+        return v;
+    }
+    std::string data_;
+    std::string path_;
+    std::size_t pos_ = 0;
+};
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw InputError(path, 0, "cannot be opened");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uintmax_t flushed_size(text::FileSink& report) {
+    report.flush();
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(report.path(), ec);
+    if (ec) throw InputError(report.path(), 0, "its size cannot be read: " + ec.message());
+    return n;
+}
+
+}  // namespace
+
+void write_case_part(const std::string& path, const CasePart& p) {
+    const CaseRecord& c = p.record;
+    Bytes b;
+    b.put_text(MAGIC);
+    b.put_int(c.MMAX);
+    b.put_int(c.levels());
+    b.put_sized_text(c.title);
+    for (double x : {c.WAVLMIN, c.WAVLMAX, c.GR, c.F0, c.SPHALB, c.GEOALB}) b.put_double(x);
+    for (LevelValues v : LEVEL_VALUES) b.put_doubles(c.*v);
+    for (LevelValues v : INTENSITIES) b.put_doubles(c.*v);
+    b.put_sized_text(p.report);
+    b.put_text(TAIL);
+
+    const std::string temporary = path + ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(b.out.data(), static_cast<std::streamsize>(b.out.size()));
+        out.close();
+        if (!out) throw InputError(temporary, 0, "cannot be written");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) throw InputError(path, 0, "cannot be put in place: " + ec.message());
+}
+
+CasePart read_case_part(const std::string& path) {
+    ByteReader r(file_bytes(path), path);
+    if (r.left() < MAGIC.size() || r.get_text(MAGIC.size()) != MAGIC)
+        throw r.error("is not a case part of this version (a file written by skyadd --case-part)");
+    CasePart p;
+    CaseRecord& c = p.record;
+    c.MMAX = r.get_int();
+    const int levels = r.get_int();
+    if (levels < 1 || levels > MAX_BLOCKS || c.MMAX < 1 || c.MMAX > MAX_TERMS)
+        throw r.error("holds " + std::to_string(levels) + " levels and " + std::to_string(c.MMAX) +
+                      " Fourier terms, which no case has");
+    c.title = r.get_sized_text(MAX_TITLE);
+    for (double* x : {&c.WAVLMIN, &c.WAVLMAX, &c.GR, &c.F0, &c.SPHALB, &c.GEOALB}) *x = r.get_double();
+    const std::size_t n = static_cast<std::size_t>(levels);
+    for (LevelValues v : LEVEL_VALUES) c.*v = r.get_doubles(n);
+    for (LevelValues v : INTENSITIES) c.*v = r.get_doubles(n * NAZ * NMU);
+    p.report = r.get_sized_text(r.left());
+    if (r.left() != TAIL.size() || r.get_text(TAIL.size()) != TAIL)
+        throw r.error("does not end as a case part does: the file is damaged (rerun the case)");
+    return p;
+}
+
+void CasePartRecorder::start(text::FileSink& report) { section_begin_ = flushed_size(report); }
+
+void CasePartRecorder::take(text::FileSink& report) {
+    if (taken_)
+        throw InputError("TAPE10I.DAT", 0,
+                         "holds more than one case; a case part (--case-part) is the result of one case alone");
+    taken_ = true;
+    section_end_ = flushed_size(report);
+}
+
+void CasePartRecorder::write(const std::string& report_path, const std::string& part_path,
+                             const RunResults& results) const {
+    if (!taken_ || results.cases.size() != 1)
+        throw InputError("TAPE10I.DAT", 0, "holds no case; a case part (--case-part) needs one");
+    const std::string report = file_bytes(report_path);
+    if (section_end_ > report.size() || section_begin_ > section_end_)
+        throw std::logic_error("case part: the report section " + std::to_string(section_begin_) + " to " +
+                               std::to_string(section_end_) + " lies outside the report of " +
+                               std::to_string(report.size()) + " bytes");
+    write_case_part(part_path, {results.cases.front(), report.substr(section_begin_, section_end_ - section_begin_)});
+}
+
+}  // namespace rt::sky

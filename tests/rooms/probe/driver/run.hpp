@@ -1,0 +1,2 @@
+#pragma once
+inline int run_status() { return 0; }

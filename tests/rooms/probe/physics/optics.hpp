@@ -1,0 +1,2 @@
+#pragma once
+double optical_depth(double kext, double dz);
