@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 
 namespace rt::doubling {
 

@@ -17,7 +17,7 @@
 #include "doubling/doubling_state.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
-#include "shared/fixed_array.hpp"
+#include "numerics/fixed_array.hpp"
 
 namespace rt::doubling {
 

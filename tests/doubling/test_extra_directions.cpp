@@ -11,7 +11,7 @@
 
 #include "doubling/layer_doubling.hpp"
 #include "phase/phase_functions.hpp"
-#include "shared/gauss_legendre.hpp"
+#include "numerics/gauss_legendre.hpp"
 #include "support/test_support.hpp"
 
 namespace {
