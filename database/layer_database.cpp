@@ -147,6 +147,7 @@ void Writer::close() {
     stop_io();
     out_.close();
     log_.close();
+    extra.close();
 }
 
 void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
@@ -198,7 +199,17 @@ void Writer::put_phase(const PhaseTable& p, std::string_view log_layout) {
     put_record(b, sizeof b, log_layout, true);
 }
 
+void Writer::put_term(const TermRecord& r, std::string_view log_layout, const ExtraTermRecord& x) {
+    extra.put_term(NREC, x);
+    put_term_record(r, log_layout);
+}
+
 void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
+    extra.put_term(NREC, extra.zero_rows());
+    put_term_record(r, log_layout);
+}
+
+void Writer::put_term_record(const TermRecord& r, std::string_view log_layout) {
     unsigned char b[TERM_BYTES];
     put_double(b + offset::W, r.W);
     put_double(b + offset::TAU, r.TAU);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/extra_directions_file.hpp"
 #include "numerics/fixed_array.hpp"
 #include "text/text_layout.hpp"
 
@@ -79,9 +80,16 @@ public:
     void put_interval(const IntervalRecord& r, std::string_view log_layout);
     void put_phase(const PhaseTable& p, std::string_view log_layout);
     void put_term(const TermRecord& r, std::string_view log_layout);
+    // A term record and, when `extra` is open, the rows of its extra
+    // directions there (zero rows of the extra cosines without x).
+    void put_term(const TermRecord& r, std::string_view log_layout, const ExtraTermRecord& x);
+    // The extra directions of the database (TAPE10X.DAT), when the run
+    // opens it; closed with the writer.
+    ExtraWriter extra;
     void put_end(std::string_view log_layout);
 
 private:
+    void put_term_record(const TermRecord& r, std::string_view log_layout);
     // Whole records in file order from byte `at` on; every byte after a
     // record's content is zero.
     struct Piece {

@@ -319,6 +319,8 @@ void extra_combine_halves(const DoublingState& st, ExtraWork& x) {
 }
 
 void extra_layer_rows(const ExtraWork& x, ExtraRows& rows) {
+    rows.NE = x.dirs->extra();
+    for (int e = 1; e <= rows.NE; ++e) rows.MU(e) = x.dirs->MU(NMU + e);
     for (int a = NMU + 1; a <= x.dirs->N; ++a)
         for (int b = 1; b <= x.dirs->N; ++b) {
             rows.S(a - NMU, b) = x.S(a, b);

@@ -14,6 +14,7 @@
 // direction's row gives its column too.
 #include <vector>
 
+#include "database/extra_directions_file.hpp"
 #include "doubling/doubling_state.hpp"
 #include "phase/angular_tables.hpp"
 #include "phase/fourier.hpp"
@@ -22,7 +23,7 @@
 namespace rt::doubling {
 
 // 16 viewing directions and up to 32 solar cosines (one per level).
-inline constexpr int MAXEXTRA = 48;
+inline constexpr int MAXEXTRA = db::MAX_EXTRA;
 inline constexpr int MAXDIR = NMU + MAXEXTRA;
 using DirMatrix = Mat<double, MAXDIR, MAXDIR>;
 using DirCosines = Vec<double, MAXDIR>;
@@ -41,9 +42,7 @@ Directions make_directions(const Cosines& XMU, const std::vector<double>& extra)
 
 // The rows of the extra directions of a layer's four term matrices (S, T,
 // SS, TS), e = 1 .. N - 11 at direction 11 + e, over all N directions.
-struct ExtraRows {
-    Mat<double, MAXEXTRA, MAXDIR> S{}, T{}, SS{}, TS{};
-};
+using ExtraRows = db::ExtraTermRecord;
 
 // The part of the doubling that every term of a layer reads: the
 // directions, and the Fourier coefficients of the phase function for every

@@ -148,7 +148,10 @@ void write_term(const TermResult& term, db::Writer& db, const Reports& reports) 
     for (const std::string& line : term.single_out.lines) reports.single_out.put_line(line);
     for (const std::string& line : term.console.lines) reports.console.put_line(line);
     if (term.failure) std::rethrow_exception(term.failure);
-    db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+    if (term.extra)
+        db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')", *term.extra);
+    else
+        db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
 }
 
 }  // namespace
@@ -166,6 +169,8 @@ void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularT
     if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
         throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
+    // The extra directions of the database, when it has them.
+    if (db.extra.is_open() && db.extra.cosines() != work.extra_cosines) work.set_extra_directions(db.extra.cosines());
     // The quadrature and the azimuth mean in the first worker's state, which
     // every term sets afresh.
     DoublingState& st = work.states[0];

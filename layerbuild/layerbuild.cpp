@@ -11,6 +11,7 @@
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
+#include "database/solar_angles.hpp"
 
 namespace rt::layerbuild {
 
@@ -22,11 +23,32 @@ void open_report(text::FileSink& sink, const std::string& name) {
     if (!sink.open(name)) throw InputError(name, 0, "cannot be created");
 }
 
-void open_output_files(LayerRun& run) {
+const char* const EXTRA_DATABASE = "TAPE10X.DAT";
+
+// The run's true solar directions: the distinct angles of THETAS_LAYER.DAT,
+// each above the horizon.
+std::vector<double> read_suns() {
+    const std::vector<double> suns = db::distinct_angles(db::read_solar_angles_file(db::SOLAR_ANGLES_FILE));
+    for (double THETA : suns)
+        if (!(THETA >= 0.0 && db::solar_cosine(THETA) > 0.0))
+            throw InputError(db::SOLAR_ANGLES_FILE, 0,
+                             "a solar zenith angle of " + std::to_string(THETA) +
+                                 " degrees: the sun must be above the horizon, at an angle from 0 (overhead) "
+                                 "to below 90");
+    return suns;
+}
+
+void open_output_files(LayerRun& run, const std::vector<double>& suns) {
     RENEW("TAPE10I.DAT", run.console, &run.old_database);
     if (!run.db.open("TAPE10I.DAT", "tape10_rec_nos"))
         throw InputError("TAPE10I.DAT", 0, "the layer database or its log tape10_rec_nos cannot be created");
     run.db.NREC = 1;
+    RENEW(EXTRA_DATABASE, run.console, &run.old_database);
+    if (!run.db.extra.open(EXTRA_DATABASE, suns))
+        throw InputError(EXTRA_DATABASE, 0, "the extra directions of the layer database cannot be created");
+    std::vector<double> cosines;
+    for (double THETA : suns) cosines.push_back(db::solar_cosine(THETA));
+    run.db.extra.set_cosines(cosines);
     // Another thread writes the collected records while the doubling goes on.
     run.db.write_behind(run.threads > 1);
     open_report(run.tau_w, "TAU&W.wpd");
@@ -104,8 +126,10 @@ void LAYERBUILD(LayerRun& run) {
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
                  "are left as they were.", [&] { checker.check(cases[k].vars); });
 
+    const std::vector<double> suns = read_suns();
+
     run.doubling.start(run.threads);
-    open_output_files(run);
+    open_output_files(run, suns);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;
         for_case(static_cast<int>(k + 1), cases[k], ".", [&] { process_case(run); });

@@ -76,6 +76,7 @@ TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
     for (const ScratchDir* dir : {&standard, &accurate}) {
         dir->write("namlist.int", namlist);
         dir->write("cut.dat", table);
+        dir->write("THETAS_LAYER.DAT", "60.0\n");
     }
     const auto s = standard.run(SKYRT_LAYERBUILD);
     const auto a = rt::testing::run_layerbuild(accurate, true);

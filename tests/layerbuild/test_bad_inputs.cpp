@@ -86,6 +86,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {};
 TEST_P(BadInputs, StopWithTheirMessageAndStatusOne) {
     const BadInput& b = GetParam();
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", b.namlist);
     if (!b.file.empty()) dir.write(b.file, b.content);
     const auto r = dir.run(SKYRT_LAYERBUILD);
@@ -115,6 +116,7 @@ TEST(BadInputs, SolarZenithAnglesBeyondTheQuadrature) {
         {"89.5", "(89.500 degrees) lies beyond the limit of 89.376 degrees"},
     };
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", CASE + "TAURAY(1)=0.2 " + GROUND);
     dir.write("atmos.new", "structure\n");
     ASSERT_EQ(dir.run(SKYRT_LAYERBUILD).status, 0);
@@ -137,6 +139,7 @@ TEST(BadInputs, SolarZenithAnglesBeyondTheQuadrature) {
 // ground are never read, whatever they hold.
 TEST(BadInputs, DocumentedFlagsAndUnusedSlotsAreNotRefused) {
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", CASE + "TAURAY=0.2,-1 TAUHG(2)=0.1 WP(2)=0.9 F1(2)=1 TAUHG(3)=-1 GR=0.3 WP(4)=7 "
                                     "AMU2(4)=-1 TAUMIE(5)=-2 /\n");
     const auto r = dir.run(SKYRT_LAYERBUILD);
