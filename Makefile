@@ -52,7 +52,7 @@ programs: $(CONFIGURED)
 # against the built programs.
 PYTEST = SKYRT_BUILD_DIR=$(abspath $(BUILD_DIR)) PYTHONDONTWRITEBYTECODE=1 $(PYTHON) -m pytest -p no:cacheprovider
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD_DIR) && SKYRT_JOBS=$(JOBS) ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(PYTEST) -q python/tests
 	$(PYTEST) -q tests/sweeps --ignore=tests/sweeps/test_slurm.py
 
@@ -97,7 +97,7 @@ $(SANITIZE_BUILD_DIR)/CMakeCache.txt: Makefile
 
 sanitize: $(SANITIZE_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -E SameOutputsAsPlainO2Build
+	cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -E SameOutputsAsUnoptimisedBuild
 	$(SANITIZE_ENV) ./examples/run_example.sh $(SANITIZE_BUILD_DIR) $(EXAMPLE) >/dev/null
 
 # Fuzzing: the libFuzzer harnesses of fuzz/, built by clang (libFuzzer is

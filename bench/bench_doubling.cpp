@@ -123,7 +123,7 @@ void BM_DOUBLE_Haze256(benchmark::State& state) {
     const rt::doubling::Reports reports{sink, sink};
     for (auto _ : state) {
         writer.NREC = 1;
-        rt::doubling::DOUBLE(1.0, 1, layer, tables, writer, reports, accurate);
+        rt::doubling::DOUBLE(1.0, layer, tables, writer, reports, accurate);
     }
     writer.close();
     std::filesystem::remove(db_path);

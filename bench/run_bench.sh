@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Google Benchmark programs, then times both programs end to end on
-# the bundled example case; the layer program also in its accurate mode,
+# the bundled example case; the layer program also in its classic mode,
 # when it has the option.
 set -euo pipefail
 build=${1:-build}
@@ -21,9 +21,9 @@ timed() {
 timed layerbuild ../layerbuild
 timed skyadd ../skyadd
 # Asked in an empty folder, so that a program without the option cannot run a case.
-mkdir -p help && if (cd help && ../../layerbuild --help </dev/null 2>&1) | grep -q -- --accurate; then
-  timed "layerbuild --accurate" ../layerbuild --accurate
-  timed "skyadd (accurate layers)" ../skyadd
+mkdir -p help && if (cd help && ../../layerbuild --help </dev/null 2>&1) | grep -q -- --classic; then
+  timed "layerbuild --classic" ../layerbuild --classic
+  timed "skyadd (classic layers)" ../skyadd
 else
-  echo "layerbuild --accurate: not timed (this layerbuild has no --accurate option)"
+  echo "layerbuild --classic: not timed (this layerbuild has no --classic option)"
 fi

@@ -156,13 +156,13 @@ void write_term(const TermResult& term, db::Writer& db, const Reports& reports) 
 
 }  // namespace
 
-void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate) {
     const auto work = std::make_unique<LayerDoubling>();
-    DOUBLE(TAUREQ, L, layer, tables, db, reports, *work, accurate);
+    DOUBLE(TAUREQ, layer, tables, db, reports, *work, accurate);
 }
 
-void DOUBLE(double TAUREQ, int /*L*/, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, LayerDoubling& work, bool accurate) {
     if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
         throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));

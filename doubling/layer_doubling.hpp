@@ -64,11 +64,11 @@ struct LayerDoubling {
 // A term that stops the run (a doubling that diverges) stops it after the
 // records of the terms before it, with its own report, as when the terms
 // are doubled one after the other; nothing of a later term is written.
-void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, LayerDoubling& work, bool accurate = false);
 
 // The same on the calling thread alone, with storage of its own.
-void DOUBLE(double TAUREQ, int L, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, bool accurate = false);
 
 // One Fourier term (st.MTERM): the starting layer from the phase matrices

@@ -1,4 +1,4 @@
-// The fixed-column reader of shared/, through the layouts with which the
+// The fixed-column reader of text/, through the layouts with which the
 // programs read their files (structure files, size-distribution blocks)
 // and layouts that reach the rest of the input side of the engine:
 // characters, tabs, skips, slashes, groups and format reversion. The first

@@ -1,4 +1,4 @@
-// The free-form (list-directed) reader of shared/, through lists of
+// The free-form (list-directed) reader of text/, through lists of
 // targets like those of the programs' free-form reads (a solar angle, an
 // angle-value pair, the ten values of an aggregate line) and mixed lists
 // with integers and texts. The first byte picks the list and whether an end

@@ -91,7 +91,7 @@ double double_layers(LayerRun& run) {
         cur.WLAYER = t.WL(L);
         cur.NCOEF = t.MAXCO(L);
         if (t.TAUL(L) > 0)
-            doubling::DOUBLE(t.TAUL(L), L, cur, run.angular, run.db, {run.single_out, run.console}, run.doubling,
+            doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console}, run.doubling,
                              run.accurate);
     }
     return TAUTOT;

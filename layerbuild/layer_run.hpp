@@ -51,7 +51,7 @@ struct LayerRun {
     particles::Agg2Work agg_work;          // work storage of the aggregate optics
     phase::AngularTables angular;
     doubling::LayerDoubling doubling;  // threads and storage of the layers being doubled (and of the Hapke ground)
-    bool accurate = false;  // --accurate: thinner starting layers, multiple reflections summed exactly
+    bool accurate = true;  // thin starting layers, multiple reflections summed exactly; false after --classic
     int threads = available_cores();  // --threads: the doubling's worker threads
     db::Writer db;
     FileRelease old_database;   // the space of the database of an earlier run, given back meanwhile

@@ -53,12 +53,12 @@ void open_output_files(LayerRun& run, const std::vector<double>& suns) {
     run.db.write_behind(run.threads > 1);
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
-    if (run.accurate)
+    if (!run.accurate)
         text::write(run.single_out,
-                    "(' ACCURATE DOUBLING: EVERY FOURIER TERM STARTS FROM AN OPTICAL THICKNESS OF 2**-20 TO 2**-19 ', "
-                    "'(HALF THE LAYER WHEN IT IS THINNER; 2**-25 TO 2**-24 FOR THE AZIMUTH MEAN OF A LAYER OF ', "
-                    "'SCALED DEPTH 999 OR MORE)', /, ' AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP ', "
-                    "'EXACTLY.')");
+                    "(' CLASSIC DOUBLING: THE AZIMUTH MEAN STARTS FROM AN OPTICAL THICKNESS OF 2**-10 TO 2**-9 ', "
+                    "'AND THE OTHER FOURIER TERMS FROM ONE 16 TIMES THICKER (LAYERS OF SCALED DEPTH 16 OR MORE ', "
+                    "'START THINNER),', /, ' AND THE MULTIPLE REFLECTIONS OF A DOUBLING STEP ARE SUMMED BY A ', "
+                    "'POWER SERIES (EXACTLY IN THOSE THICK LAYERS).')");
 }
 
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.
@@ -138,7 +138,7 @@ void LAYERBUILD(LayerRun& run) {
     }
     run.db.put_end("(I4, '  end of run')");
     run.close_files();
-    throw Stop("NORMAL EXIT", 0);
+    run.console.put_line("NORMAL EXIT");
 }
 
 }  // namespace rt::layerbuild

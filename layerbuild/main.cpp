@@ -38,18 +38,24 @@ int main(int argc, char** argv) {
     const rt::cli::Program program{
         "layerbuild", PURPOSE, FILES, STOP_CODES,
         {
-            {"--accurate", "", "thinner starting layers, multiple reflections summed exactly",
-             [&](const std::string&) { run->accurate = true; }},
-            // A split runs no case: --accurate goes to the cases' own runs.
+            {"--accurate", "",
+             "the default: thin starting layers (2**-20 to 2**-19), multiple reflections summed exactly",
+             [&](const std::string&) { run->accurate = true; }, {"--classic"}},
+            {"--classic", "",
+             "the classic schedule and power series of the doubling, to compare with stored results",
+             [&](const std::string&) { run->accurate = false; }, {"--accurate"}},
+            // A split runs no case: the doubling mode goes to the cases' own runs.
             {"--split", "DIR", "write one folder per case under DIR, to run apart, instead of running the cases",
-             [&](const std::string& dir) { split_dir = dir; }, {"--accurate"}},
+             [&](const std::string& dir) { split_dir = dir; }, {"--accurate", "--classic"}},
             rt::cli::threads_option(run->threads),
         }};
     return rt::run_program(
         program, argc, argv,
         [&]() -> int {
-            if (split_dir.empty()) rt::layerbuild::LAYERBUILD(*run);
-            rt::layerbuild::split_run(".", split_dir, run->console);
+            if (split_dir.empty())
+                rt::layerbuild::LAYERBUILD(*run);
+            else
+                rt::layerbuild::split_run(".", split_dir, run->console);
             return 0;
         },
         [&] { run->close_files(); });

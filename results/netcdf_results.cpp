@@ -342,10 +342,4 @@ void ResultsFile::abandon() {
     file_.reset();
 }
 
-void write_netcdf_results(const std::string& path, const RunResults& r) {
-    ResultsFile f;
-    f.create(path);
-    f.write(r);
-}
-
 }  // namespace rt::sky

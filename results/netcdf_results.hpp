@@ -34,7 +34,4 @@ private:
     std::unique_ptr<NcFile> file_;
 };
 
-// Creates the file and writes the results into it.
-void write_netcdf_results(const std::string& path, const RunResults& r);
-
 }  // namespace rt::sky

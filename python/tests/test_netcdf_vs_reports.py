@@ -87,7 +87,7 @@ def test_the_file_names_its_dimensions_units_and_origin(run_dir):
         assert nc.variables["upward_intensity"].dimensions == ("case", "level", "azimuth", "mu")
         assert nc.variables["upward_intensity"].units == "W m-2 sr-1"
         assert nc.Conventions.startswith("CF-")
-        version = re.search(r'VERSION = "([^"]+)"', (REPO / "shared" / "version.hpp").read_text()).group(1)
+        version = re.search(r'VERSION = "([^"]+)"', (REPO / "base" / "version.hpp").read_text()).group(1)
         assert nc.skyrt_version == version
         assert version in nc.source
         assert nc.case_file == (run_dir / "namlist.int").read_text()

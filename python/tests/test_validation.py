@@ -35,11 +35,11 @@ DEEP_100 = Case(100.0, w=0.99, ncoefs=1)  # semi-infinite too, doubled from the 
 # HG g = -0.99, 6.2e-3 and 7e-9 (4.9e-2 and 4e-6 while its grid error was
 # delta-scaled away as a forward peak).
 CONSERVATIVE = {
-    Case(1.0, g=0.75, ncoefs=1): {"default": 1e-3, "accurate": 5e-7},
-    Case(100.0, g=0.5, ncoefs=1): {"default": 1.5e-2, "accurate": 1e-7},
-    Case(1000.0, ncoefs=1): {"default": 1e-8, "accurate": 1e-8},
-    Case(1e5, g=0.6, ncoefs=1): {"default": 5e-8, "accurate": 5e-8},
-    Case(1.0, g=-0.99, ncoefs=1): {"default": 1.5e-2, "accurate": 1e-7},
+    Case(1.0, g=0.75, ncoefs=1): {"classic": 1e-3, "accurate": 5e-7},
+    Case(100.0, g=0.5, ncoefs=1): {"classic": 1.5e-2, "accurate": 1e-7},
+    Case(1000.0, ncoefs=1): {"classic": 1e-8, "accurate": 1e-8},
+    Case(1e5, g=0.6, ncoefs=1): {"classic": 5e-8, "accurate": 5e-8},
+    Case(1.0, g=-0.99, ncoefs=1): {"classic": 1.5e-2, "accurate": 1e-7},
 }
 BACK_PEAKED = Case(1.0, g=-0.99, ncoefs=1)
 # A layer of several Fourier terms and the thin layer of the same phase
@@ -47,7 +47,7 @@ BACK_PEAKED = Case(1.0, g=-0.99, ncoefs=1)
 # renormalised alike: the layer is thinner than tau' = 16).
 ADDED, ADDED_THIN = Case(8.0, g=0.5, ncoefs=16), Case(0.1, g=0.5, ncoefs=16)
 CASES = [GROUND, ABSORBER, *THIN.values(), DEEP, DEEP_100, *CONSERVATIVE, ADDED, ADDED_THIN]
-MODES = ("default", "accurate")
+MODES = ("classic", "accurate")
 
 
 @pytest.fixture(scope="module", params=MODES)
@@ -126,7 +126,7 @@ def test_a_semi_infinite_isotropic_layer_follows_the_h_function(results):
     # 11-cosine solution, 2.8e-10 in the accurate mode.
     k = CASES.index(DEEP_100)
     s_11 = 4.0 * np.outer(mu, mu) * semi_infinite_reflection(HFunction.discrete(DEEP_100.w), mu, mu)
-    allowed = {"default": 1e-3, "accurate": 5e-9}[mode]
+    allowed = {"classic": 1e-3, "accurate": 5e-9}[mode]
     assert np.max(np.abs(res.layer(k).S[0] - s_11)) < allowed * np.max(s_11)
 
 
@@ -153,7 +153,7 @@ def test_every_term_matches_exact_adding_of_its_phase_matrices(results):
     k, thin = CASES.index(ADDED), CASES.index(ADDED_THIN)
     layer = res.layer(k)
     assert layer.terms == ADDED.ncoefs
-    allowed = {"default": 5e-3, "accurate": 1e-6}[mode]
+    allowed = {"classic": 5e-3, "accurate": 1e-6}[mode]
     for m in range(layer.terms):
         S, T = exact_adding(*res.phase_matrices(thin, m), ADDED.w, ADDED.tau, res.mu,
                             product_weights(res.mu, res.weight, m))

@@ -21,7 +21,7 @@ std::vector<db::TermRecord> doubled_layer(const PhaseTable& P, double W, int NCO
     layer.NCOEF = NCOEF;
     phase::AngularTables tables;
     text::StringSink single_out, console;
-    doubling::DOUBLE(tau, 1, layer, tables, writer, {single_out, console}, accurate);
+    doubling::DOUBLE(tau, layer, tables, writer, {single_out, console}, accurate);
     writer.close();
     db::Reader reader;
     EXPECT_TRUE(reader.open(dir.file("TAPE10I.DAT").string()));

@@ -20,9 +20,9 @@ std::string case_file(const OneLayer& c) {
 
 }  // namespace
 
-ScratchDir::Result run_layerbuild(const ScratchDir& dir, bool accurate) {
-    if (!accurate) return dir.run(SKYRT_LAYERBUILD);
-    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, {"--accurate"});
+ScratchDir::Result run_layerbuild(const ScratchDir& dir, Doubling mode) {
+    if (mode == Doubling::accurate) return dir.run(SKYRT_LAYERBUILD);
+    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, {"--classic"});
     return {r.status, r.out + r.err};
 }
 
@@ -30,7 +30,7 @@ ChainRun::ChainRun(const OneLayer& c, Doubling mode) : theta_(c.theta) {
     skytest::write_inputs(dir, c.theta);
     dir.write("namlist.int", case_file(c));
     for (const auto& [name, content] : c.files) dir.write(name, content);
-    layer = run_layerbuild(dir, mode == Doubling::accurate);
+    layer = run_layerbuild(dir, mode);
     if (layer.status == 0) sky = dir.run(SKYRT_SKYADD);
 }
 

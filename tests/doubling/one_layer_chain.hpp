@@ -1,8 +1,8 @@
 #pragma once
 // One atmospheric layer over a Lambert ground through both programs in a
-// scratch folder: the case file, the layer program (the built program, or
-// its library with the accurate mode set, as `layerbuild --accurate` sets
-// it), then the adding program, and the flux table read back.
+// scratch folder: the case file, the built layer program (in its default,
+// accurate mode, or with --classic), then the adding program, and the flux
+// table read back.
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,7 +13,7 @@
 
 namespace rt::testing {
 
-enum class Doubling { standard, accurate };
+enum class Doubling { classic, accurate };
 
 struct OneLayer {
     std::string layer;     // case-file assignments of layer 1, e.g. "TAUHG(1) = 2, WP(1) = 1, F1(1) = 1, G1(1) = 0"
@@ -36,8 +36,8 @@ private:
     double theta_;
 };
 
-// The built layer program run in the folder, with --accurate or without.
-ScratchDir::Result run_layerbuild(const ScratchDir& dir, bool accurate);
+// The built layer program run in the folder, in its default mode or with --classic.
+ScratchDir::Result run_layerbuild(const ScratchDir& dir, Doubling mode);
 
 // A phase-function table file: "angle value" on every grid angle, p of the
 // scattering angle in radians.

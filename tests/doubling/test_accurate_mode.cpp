@@ -1,6 +1,7 @@
-// The accurate mode of the layer program: thinner starting layers for every
-// Fourier term and exact sums of the multiple reflections. It changes the
-// doubled matrices and one line of SINGLE.OUT, nothing else.
+// The accurate mode of the layer program, its default: thinner starting
+// layers for every Fourier term and exact sums of the multiple reflections.
+// The classic mode (--classic) changes the doubled matrices and says so at
+// the top of SINGLE.OUT, nothing else.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,10 @@
 #include "doubling/doubling_fixture.hpp"
 #include "doubling/layer_records.hpp"
 #include "doubling/one_layer_chain.hpp"
+#include "doubling/starting_layer.hpp"
 #include "phase/phase_functions.hpp"
+#include "phase/renormg.hpp"
+#include "skyadd/exact_adding.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -38,6 +42,78 @@ TEST(AccurateMode, ConservativeLayerOfDepth100KeepsItsEnergy) {
     }
 }
 
+// The azimuth mean of a homogeneous layer by exact adding: the starting
+// layer of first and second order (formed without cancellation) from the
+// renormalised mean phase matrices of P, at tau 2^-30, doubled 30 times by
+// solving the multiple-reflection problem with a matrix inverse.
+skytest::Slab exactly_doubled_mean(const rt::PhaseTable& P, double W, double tau) {
+    const rt::sky::Quadrature q = skytest::standard_quadrature();
+    rt::doubling::DoublingState st;
+    rt::testing::set_quadrature(st);
+    rt::testing::set_phase_matrices(st, P, 1);
+    rt::Matrix11 RF;
+    int ITER = 0;
+    rt::text::StringSink report;
+    rt::phase::RENORMG(11, st.XMU, st.WT, st.S, st.T, 1.0, RF, ITER, report, rt::phase::RENORM_TOLERANCE_TIGHT);
+    for (int j = 1; j <= rt::NMU; ++j)
+        for (int i = 1; i <= rt::NMU; ++i) st.T(i, j) *= RF(i, j);
+    constexpr int DOUBLINGS = 30;
+    st.WSC = W;
+    st.TAU0 = std::ldexp(tau, -DOUBLINGS);
+    st.EXACT = true;
+    rt::Matrix11 R1, T1, R2, T2;
+    rt::doubling::FRSTORDR(st, R1, T1);
+    rt::doubling::SCNDORDR(st, R2, T2);
+    for (int j = 1; j <= rt::NMU; ++j)
+        for (int i = 1; i <= rt::NMU; ++i) {
+            R1(i, j) += R2(i, j);
+            T1(i, j) += T2(i, j);
+        }
+    skytest::Slab s = skytest::homogeneous(R1, T1, st.TAU0, q.XMU);
+    for (int n = 0; n < DOUBLINGS; ++n) s = skytest::combine(s, s, q.HWTOMU);
+    return s;
+}
+
+// The default doubling of thick layers below tau' = 999, through both
+// programs: the transmitted flux (direct and diffuse) of a conservative
+// layer over a black ground, for a sun at 60 degrees (the middle quadrature
+// cosine, 0.5), against exact adding of the same phase matrices, to 1e-3
+// of itself. The classic
+// schedule, started at 2^-10 to 2^-9 and summed by the power series, was 5.5
+// to 69 % off at tau = 100 and 83 to 100 % at tau = 998.
+TEST(AccurateMode, IsTheDefaultAndTransmitsThickLayersAsExactAddingDoes) {
+    struct Case {
+        std::string name, layer;
+        rt::PhaseTable P;
+    };
+    const std::vector<Case> cases = {
+        {"isotropic", "F1(1) = 1, G1(1) = 0", rt::testing::isotropic()},
+        {"HG 0.75", "F1(1) = 1, G1(1) = 0.75", rt::testing::henyey_greenstein_table(0.75)},
+        {"HG -0.5", "F1(1) = 1, G1(1) = -0.5", rt::testing::henyey_greenstein_table(-0.5)}};
+    const rt::sky::Quadrature q = skytest::standard_quadrature();
+    constexpr int SUN = 6;  // XMU(6) = 0.5
+    for (const double tau : {100.0, 998.0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", tau " + std::to_string(tau));
+            const skytest::Slab ref = exactly_doubled_mean(c.P, 1.0, tau);
+            double want = ref.E(SUN);
+            for (int i = 1; i <= rt::NMU; ++i) want += q.WT(i) * ref.T(i, SUN) / (2.0 * q.XMU(SUN));
+            double reflected = 0.0;
+            for (int i = 1; i <= rt::NMU; ++i) reflected += q.WT(i) * ref.R(i, SUN) / (2.0 * q.XMU(SUN));
+            ASSERT_NEAR(want + reflected, 1.0, 1e-7);  // the reference keeps the layer's energy
+            rt::testing::OneLayer one;
+            one.layer = "TAUHG(1) = " + std::to_string(tau) + ", WP(1) = 1, " + c.layer;
+            one.NCOEFS = 2;
+            const rt::testing::ChainRun run(one, rt::testing::Doubling::accurate);
+            ASSERT_EQ(run.layer.status, 0) << run.layer.console;
+            ASSERT_EQ(run.sky.status, 0) << run.sky.console;
+            const auto rows = run.fluxes();
+            ASSERT_EQ(rows.size(), 2u);
+            // Relative: a layer of tau 998 lets through about 1e-3 of the light.
+            EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident() / want, 1.0, 1e-3);
+        }
+}
+
 // The lines of a report with the run's date stamp blanked out.
 std::vector<std::string> unstamped(const ScratchDir& dir, const std::string& name) {
     std::vector<std::string> lines = dir.lines(name);
@@ -56,14 +132,14 @@ bool renorm_line(const std::string& line, RenormLine& r) {
 }
 
 // Two cases, a thin and a thick haze layer with a cut table below: the
-// accurate run writes the same records (the same W, TAU, phase functions
-// and reflected single scattering), reports and console text as the
-// standard run, but for its doubled matrices, the two lines at the top of
-// SINGLE.OUT that say once which starts were used, and its renormalisation:
+// accurate (default) run writes the same records (the same W, TAU, phase
+// functions and reflected single scattering), reports and console text as
+// the classic run, but for its doubled matrices, the two lines at the top of
+// the classic SINGLE.OUT that say once which starts were used, and its renormalisation:
 // the factors are iterated further, to rounding, so that the transmitted
 // single scattering differs by up to 1e-5, the factors by up to 1e-6, and the
 // report counts at least as many iterations.
-TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
+TEST(AccurateMode, DiffersFromClassicOnlyInTheDoubledMatricesAndOneNoteInSingleOut) {
     const std::string table = rt::testing::phase_table_file(
         [](double theta) { return 0.8 * rt::testing::henyey_greenstein(0.3, theta); });
     const std::string namlist =
@@ -78,23 +154,24 @@ TEST(AccurateMode, ChangesOnlyTheDoubledMatricesAndSaysSoOnceInSingleOut) {
         dir->write("cut.dat", table);
         dir->write("THETAS_LAYER.DAT", "60.0\n");
     }
-    const auto s = standard.run(SKYRT_LAYERBUILD);
-    const auto a = rt::testing::run_layerbuild(accurate, true);
+    const auto s = rt::testing::run_layerbuild(standard, rt::testing::Doubling::classic);
+    const auto a = accurate.run(SKYRT_LAYERBUILD);
     ASSERT_EQ(s.status, 0) << s.console;
     ASSERT_EQ(a.status, 0) << a.console;
     EXPECT_EQ(a.console, s.console);
     EXPECT_NE(s.console.find("20.0 % of the scattering is taken as a forward peak"), std::string::npos);
 
-    const auto single_standard = unstamped(standard, "SINGLE.OUT");
-    auto single_accurate = unstamped(accurate, "SINGLE.OUT");
-    ASSERT_GE(single_accurate.size(), 2u);
-    EXPECT_EQ(single_accurate[0].rfind(" ACCURATE DOUBLING: EVERY FOURIER TERM STARTS FROM AN OPTICAL THICKNESS OF "
-                                       "2**-20 TO 2**-19",
+    auto single_standard = unstamped(standard, "SINGLE.OUT");
+    const auto single_accurate = unstamped(accurate, "SINGLE.OUT");
+    ASSERT_GE(single_standard.size(), 2u);
+    EXPECT_EQ(single_standard[0].rfind(" CLASSIC DOUBLING: THE AZIMUTH MEAN STARTS FROM AN OPTICAL THICKNESS OF "
+                                       "2**-10 TO 2**-9",
                                        0),
               0u)
-        << single_accurate[0];
-    EXPECT_EQ(single_accurate[1], " AND SUMS THE MULTIPLE REFLECTIONS OF EVERY DOUBLING STEP EXACTLY.");
-    single_accurate.erase(single_accurate.begin(), single_accurate.begin() + 2);
+        << single_standard[0];
+    EXPECT_EQ(single_standard[1].rfind(" AND THE MULTIPLE REFLECTIONS OF A DOUBLING STEP ARE SUMMED BY A POWER", 0), 0u)
+        << single_standard[1];
+    single_standard.erase(single_standard.begin(), single_standard.begin() + 2);
     ASSERT_EQ(single_accurate.size(), single_standard.size());
     int renorm_lines = 0;
     for (std::size_t n = 0; n < single_standard.size(); ++n) {

@@ -87,11 +87,11 @@ TEST_P(ConservativeLayer, ConservesEnergyOverWhiteAndBlackGrounds) {
 INSTANTIATE_TEST_SUITE_P(
     Layers, ConservativeLayer,
     ::testing::Values(EnergyCase{"table lacking a forward peak, tau 1", cut_table_layer(1.0, 1.0, 0.0),
-                                 Doubling::standard, 3e-4},
+                                 Doubling::classic, 3e-4},
                       EnergyCase{"table lacking a forward peak, tau 1, accurate", cut_table_layer(1.0, 1.0, 0.0),
                                  Doubling::accurate, 2e-5},
                       EnergyCase{"isotropic, tau 1000", henyey_greenstein_layer(1000.0, 1.0, 0.0, 0.0),
-                                 Doubling::standard, 3e-4},
+                                 Doubling::classic, 3e-4},
                       EnergyCase{"isotropic, tau 1000, accurate", henyey_greenstein_layer(1000.0, 1.0, 0.0, 0.0),
                                  Doubling::accurate, 2e-5}));
 
@@ -139,7 +139,7 @@ std::vector<IntensityTable> intensity_tables(const std::vector<std::string>& lin
 // depth made every direction 22 % too dark.
 TEST(ThinCutTableLayer, ReflectsItsSingleScatteringInEveryDirection) {
     const double tau = 0.001, W = 0.9;
-    const ChainRun run(cut_table_layer(tau, W, 0.0), Doubling::standard);
+    const ChainRun run(cut_table_layer(tau, W, 0.0), Doubling::classic);
     expect_normal_ends(run);
     const auto tables = intensity_tables(run.dir.lines("INTENSI.OUT"));
     ASSERT_EQ(tables.size(), 4u);
@@ -168,8 +168,8 @@ TEST(CutTableLayer, GivesTheIntensitiesOfTheScaledUntruncatedLayer) {
     const double wp = (1 - F_CUT) * W / (1 - F_CUT * W);
     for (const double tau : {0.01, 1.0, 4.0}) {
         SCOPED_TRACE("tau " + std::to_string(tau));
-        const ChainRun cut(cut_table_layer(tau, W, GR), Doubling::standard);
-        const ChainRun scaled(henyey_greenstein_layer((1 - F_CUT * W) * tau, wp, 0.5, GR), Doubling::standard);
+        const ChainRun cut(cut_table_layer(tau, W, GR), Doubling::classic);
+        const ChainRun scaled(henyey_greenstein_layer((1 - F_CUT * W) * tau, wp, 0.5, GR), Doubling::classic);
         expect_normal_ends(cut);
         expect_normal_ends(scaled);
         const auto a = intensity_tables(cut.dir.lines("INTENSI.OUT"));

@@ -39,7 +39,7 @@ Doubled double_layer(const rt::PhaseTable& P, double W, int NCOEF, double tau, c
     auto work = std::make_unique<rt::doubling::LayerDoubling>();
     work->start(2);
     work->set_extra_directions(extra);
-    rt::doubling::DOUBLE(tau, 1, layer, tables, writer, {single_out, console}, *work, accurate);
+    rt::doubling::DOUBLE(tau, layer, tables, writer, {single_out, console}, *work, accurate);
     writer.close();
     Doubled d;
     for (int m = 1; m <= NCOEF; ++m) {

@@ -37,7 +37,7 @@ struct LayerDoubling : ::testing::Test {
         layer.NCOEF = NCOEF;
         writer.NREC = NREC;
         first = NREC;
-        rt::doubling::DOUBLE(tau, 1, layer, tables, writer, reports, *work);
+        rt::doubling::DOUBLE(tau, layer, tables, writer, reports, *work);
         writer.close();
     }
     std::vector<rt::db::TermRecord> terms() {
@@ -70,7 +70,7 @@ TEST_F(LayerDoubling, OnePhaseRecordAndOneTermRecordPerTerm) {
         layer.PFUNC = c.P;
         layer.WLAYER = 0.9;
         layer.NCOEF = c.NCOEF;
-        rt::doubling::DOUBLE(0.5, 2, layer, tables, w, rt::doubling::Reports{out, screen});
+        rt::doubling::DOUBLE(0.5, layer, tables, w, rt::doubling::Reports{out, screen});
         w.close();
         EXPECT_EQ(w.NREC, 9 + c.NCOEF + 1);
 
@@ -201,7 +201,7 @@ TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
         layer.PFUNC = c.P;
         layer.WLAYER = c.W;
         layer.NCOEF = c.NCOEF;
-        rt::doubling::DOUBLE(c.tau, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
+        rt::doubling::DOUBLE(c.tau, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));
@@ -263,7 +263,7 @@ TEST_F(LayerDoubling, SingleScatteringOfTheRecordIsThatInsideTheDoubledLayer) {
         layer.PFUNC = rt::testing::isotropic(scale);
         layer.WLAYER = 0.9;
         layer.NCOEF = 1;
-        rt::doubling::DOUBLE(0.002, 1, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
+        rt::doubling::DOUBLE(0.002, layer, tables, w, rt::doubling::Reports{out, screen}, *work);
         w.close();
         rt::db::Reader reader;
         ASSERT_TRUE(reader.open(here.file("TAPE10I.DAT").string()));

@@ -116,7 +116,7 @@ TEST(ThickConservativeLayer, OfDepth1e5ReflectsTheSunlightThroughBothPrograms) {
         SCOPED_TRACE(std::string("HG ") + g);
         rt::testing::OneLayer c;
         c.layer = std::string("TAUHG(1) = 1e5, WP(1) = 1, F1(1) = 1, G1(1) = ") + g;
-        const rt::testing::ChainRun run(c, rt::testing::Doubling::standard);
+        const rt::testing::ChainRun run(c, rt::testing::Doubling::classic);
         ASSERT_EQ(run.layer.status, 0) << run.layer.console;
         ASSERT_EQ(run.sky.status, 0) << run.sky.console;
         const auto rows = run.fluxes();

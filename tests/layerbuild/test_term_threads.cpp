@@ -29,12 +29,16 @@ struct Outputs {
     std::map<std::string, std::string> files;  // what exists of OUTPUT_FILES
 };
 
-// layerbuild with `threads` threads in a fresh folder holding `inputs`, then
-// skyadd on one thread when layerbuild ended normally.
-Outputs run_with_threads(const std::vector<fs::path>& inputs, int threads) {
+// layerbuild with `threads` threads and the further `options` in a fresh
+// folder holding `inputs`, then skyadd on one thread when layerbuild ended
+// normally.
+Outputs run_with_threads(const std::vector<fs::path>& inputs, int threads,
+                         const std::vector<std::string>& options = {}) {
     ScratchDir dir;
     for (const fs::path& f : inputs) fs::copy_file(f, dir.file(f.filename().string()));
-    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, {"--threads", std::to_string(threads)});
+    std::vector<std::string> args = {"--threads", std::to_string(threads)};
+    args.insert(args.end(), options.begin(), options.end());
+    const ScratchDir::Streams r = dir.run(SKYRT_LAYERBUILD, args);
     Outputs o;
     o.status = r.status;
     o.out = unstamped(r.out);
@@ -47,10 +51,11 @@ Outputs run_with_threads(const std::vector<fs::path>& inputs, int threads) {
     return o;
 }
 
-void expect_same_for_every_thread_count(const std::vector<fs::path>& inputs, const Outputs& serial) {
+void expect_same_for_every_thread_count(const std::vector<fs::path>& inputs, const Outputs& serial,
+                                        const std::vector<std::string>& options = {}) {
     for (int threads : {2, 3, 8}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        const Outputs o = run_with_threads(inputs, threads);
+        const Outputs o = run_with_threads(inputs, threads, options);
         EXPECT_EQ(o.status, serial.status);
         EXPECT_EQ(o.out, serial.out);
         EXPECT_EQ(o.err, serial.err);
@@ -134,7 +139,11 @@ TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
     write_stopping_case(source);
     const std::vector<fs::path> inputs = {source.file("namlist.int"), source.file("bands.tab"),
                                           source.file("THETAS_LAYER.DAT")};
-    const Outputs serial = run_with_threads(inputs, 1);
+    // Doubled from the classic start, 2^10 times thicker than the default
+    // one, the terms' reflections become singular; from the default start
+    // they stay solvable.
+    const std::vector<std::string> classic = {"--classic"};
+    const Outputs serial = run_with_threads(inputs, 1, classic);
     ASSERT_EQ(serial.status, 16) << serial.out << serial.err;
     // The records of the terms before the one that stops, and nothing after.
     const std::string& log = serial.files.at("tape10_rec_nos");
@@ -145,7 +154,7 @@ TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
     EXPECT_EQ(count(serial.out, "Program stopped by divergent series in DOUBL"), 1u);
     EXPECT_EQ(count(serial.files.at("SINGLE.OUT"), "SINGULAR MULTIPLE-REFLECTION SYSTEM"), 1u);
     EXPECT_EQ(serial.err.substr(serial.err.size() - 3), "16\n");
-    expect_same_for_every_thread_count(inputs, serial);
+    expect_same_for_every_thread_count(inputs, serial, classic);
 }
 
 }  // namespace

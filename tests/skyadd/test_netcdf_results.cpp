@@ -137,7 +137,9 @@ TEST(NetcdfResults, WriterLaysOutCasesLevelsAzimuthsAndCosines) {
     close_band(r);
     ScratchDir dir;
     const std::string path = dir.file("INTENSI.nc").string();
-    write_netcdf_results(path, r);
+    ResultsFile out;
+    out.create(path);
+    out.write(r);
 
     const NcRead f(path);
     EXPECT_EQ(f.dim("case"), 2u);
@@ -216,7 +218,9 @@ TEST(NetcdfResults, AFileThatCannotBeWrittenIsTheUsersError) {
     std::filesystem::create_directory(dir.file("taken"));
     for (const std::string& path : {dir.file("taken").string(), dir.file("no/such/folder.nc").string()}) {
         try {
-            write_netcdf_results(path, RunResults{});
+            ResultsFile out;
+            out.create(path);
+            out.write(RunResults{});
             ADD_FAILURE() << path << " was written";
         } catch (const rt::InputError& e) {
             EXPECT_EQ(e.file(), path);

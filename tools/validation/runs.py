@@ -149,11 +149,11 @@ class Results:
         return (self.weight[:, None] * self.layer(k).S[0]).sum(axis=0) / (2.0 * self.mu)
 
 
-def run(build: Path, folder: Path, cases: list[Case], accurate: bool = False, table: str | None = None,
+def run(build: Path, folder: Path, cases: list[Case], accurate: bool = True, table: str | None = None,
         sun: float = SUN_ZENITH_ANGLE) -> Results:
     """Writes the cases into `folder` (replaced), with the table file when
-    given and the sun at `sun` degrees from the zenith, runs layerbuild (with
-    --accurate when asked) and skyadd there and returns their results."""
+    given and the sun at `sun` degrees from the zenith, runs layerbuild (in its
+    default, accurate mode, or with --classic) and skyadd there and returns their results."""
     if folder.exists():
         shutil.rmtree(folder)
     folder.mkdir(parents=True)
@@ -162,7 +162,7 @@ def run(build: Path, folder: Path, cases: list[Case], accurate: bool = False, ta
         (folder / TABLE_FILE).write_text(table)
     (folder / "THETAS_LAYER.DAT").write_text(f"{sun}\n" * 2)
     (folder / "atmos.new").write_text("validation cases: one layer over a Lambert ground\n")
-    for command in ([build / "layerbuild"] + (["--accurate"] if accurate else []), [build / "skyadd"]):
+    for command in ([build / "layerbuild"] + ([] if accurate else ["--classic"]), [build / "skyadd"]):
         done = subprocess.run([str(c) for c in command], cwd=folder, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True)
         if done.returncode != 0:

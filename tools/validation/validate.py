@@ -1,5 +1,5 @@
 """The tables of docs/validation.md: the built programs against independent
-solutions, in the default and the accurate mode.
+solutions, in the accurate mode (the default) and the classic mode.
 
     /usr/bin/python3 tools/validation/validate.py [BUILD_DIR [WORK_DIR]]
 
@@ -24,7 +24,7 @@ from references import (HFunction, exact_adding, henyey_greenstein, isotropic, l
                         semi_infinite_spherical_albedo, single_scattering_reflection)
 from runs import REPO, Case, henyey_greenstein_table, run
 
-MODES = {"default": False, "accurate": True}
+MODES = {"classic": False, "accurate": True}
 # The azimuths (degrees) at which the thin layers are compared: the
 # forward and backward directions and the range between.
 THIN_AZIMUTHS = (0.0, 1.0, 5.0, 10.0, 30.0, 60.0, 90.0, 120.0, 150.0, 170.0, 180.0)
@@ -81,7 +81,7 @@ class Validation:
         cases = ([Case(1e-3), Case(1e-3, w=0.5), Case(1e-4), Case(1e-3, phase="rayleigh"),
                   Case(1e-4, phase="rayleigh")] + [Case(1e-3, g=g) for g in (0.5, 0.75, 0.9, -0.5, -0.75, -0.9)])
         results = self.runs("thin", cases)
-        any_run = results["default"]
+        any_run = results["classic"]
         mu, phi = any_run.mu, np.array(THIN_AZIMUTHS)
         at = [list(any_run.azimuth).index(p) for p in THIN_AZIMUTHS]
         rows = []
@@ -96,8 +96,8 @@ class Validation:
             row += [e(worst(res.upward_intensity(k)[at], first + second)) for res in results.values()]
             multiple = any_run.upward_intensity(k)[at] - first
             rows.append(row + [e(worst(multiple, second)), e(worst(multiple, second_11))])
-        return table(["phase function", "tau", "w", "2nd / 1st order", "intensity: default", "accurate",
-                      "multiply scattered part (default)",
+        return table(["phase function", "tau", "w", "2nd / 1st order", "intensity: classic", "accurate",
+                      "multiply scattered part (classic)",
                       "the same against 2nd order on the 11 cosines"], rows)
 
     def semi_infinite(self) -> tuple[str, str]:
@@ -128,7 +128,7 @@ class Validation:
                          e(worst(intensity[1:], reference[1:])), e(worst(intensity[:1], reference[:1])),
                          e(abs(float(res.ds.band_spherical_albedo[k]) - semi_infinite_spherical_albedo(H)))]
             true.append(row_true)
-        return (table(["w", "tau", "reflection matrix: default", "accurate"], own),
+        return (table(["w", "tau", "reflection matrix: classic", "accurate"], own),
                 table(["w", "tau", "plane albedo, sun at 60 deg", "plane albedo, sun at the other cosines",
                        "sun at the grazing cosine 0.0109", "intensity, mu >= 0.056", "intensity, mu = 0.0109",
                        "spherical albedo"], true))
@@ -187,21 +187,21 @@ class Validation:
         gs = (0.75, 0.85, 0.9, 0.95, 0.99, 0.995, -0.75, -0.85, -0.9, -0.95, -0.99, -0.995)
         cases = [Case(1.0, g=g) for g in gs]
         results = self.runs("peaks", cases)
-        factors = results["default"].renormalisation()
+        factors = results["classic"].renormalisation()
         rows = []
         for k, g in enumerate(gs):
-            row = [f"{g}", f"{results['default'].scatter_fraction(k):.4f}", factors[k]]
+            row = [f"{g}", f"{results['classic'].scatter_fraction(k):.4f}", factors[k]]
             row += [e(res.matrix_energy_error(k)) for res in results.values()]
             rows.append(row)
         return table(["HG g", "F taken as a forward peak", "renormalisation factors",
-                      "energy, term 1: default", "accurate"], rows)
+                      "energy, term 1: classic", "accurate"], rows)
 
     def against_exact_adding(self) -> str:
         """Conservative Henyey-Greenstein layers, every Fourier term, against
         exact adding of the phase matrices they were doubled with. Those are
         read from a thin layer of the same phase function (tau = 0.1): from
         the accurate run for the accurate mode and for layers of tau >= 16,
-        which both renormalise to 1e-12, from the default run otherwise
+        which both renormalise to 1e-12, from the classic run otherwise
         (renormalised to 1e-6). Compared: each term's reflection and
         transmission, relative to its largest element, and the reflection
         summed over the terms, sum_m S_m cos(m phi), at the azimuths 0 to
@@ -230,8 +230,8 @@ class Validation:
                 matrices.append(e(worst_term))
                 intensities.append(e(worst(got[large], want[large])))
             rows.append([f"{c.g}", f"{c.tau:g}"] + matrices + intensities)
-        return table(["HG g", "tau", "every term's matrices: default", "accurate",
-                      "reflection, terms summed: default", "accurate"], rows)
+        return table(["HG g", "tau", "every term's matrices: classic", "accurate",
+                      "reflection, terms summed: classic", "accurate"], rows)
 
     def cost(self, repeats: int = 5) -> str:
         """layerbuild's user CPU time on the bundled example, best of `repeats`."""
@@ -244,13 +244,13 @@ class Validation:
             best = float("inf")
             for _ in range(repeats):
                 before = resource.getrusage(resource.RUSAGE_CHILDREN)
-                subprocess.run([str(self.build / "layerbuild")] + (["--accurate"] if accurate else []),
+                subprocess.run([str(self.build / "layerbuild")] + ([] if accurate else ["--classic"]),
                                cwd=folder, stdout=subprocess.DEVNULL, check=True)
                 after = resource.getrusage(resource.RUSAGE_CHILDREN)
                 best = min(best, after.ru_utime - before.ru_utime)
             seconds[mode] = best
         return table(["mode", "layerbuild user CPU time, s", "ratio"],
-                     [[m, f"{s:.3f}", f"{s / seconds['default']:.1f}"] for m, s in seconds.items()])
+                     [[m, f"{s:.3f}", f"{s / seconds['classic']:.1f}"] for m, s in seconds.items()])
 
 
 def main(argv: list[str]) -> None:
