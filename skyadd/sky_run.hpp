@@ -63,6 +63,7 @@ private:
     void add_to_band(CaseRecord record);
     void close_band();
     void require_solar_angles() const;
+    void require_database_suns() const;
     void begin_case();
     void add_case();
     void finish();
