@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adding/adding.hpp"
+#include "base/check.hpp"
 #include "numerics/matrix_products.hpp"
 #include "adding/matrix_tests.hpp"
 
@@ -74,7 +75,7 @@ Kind run_series(const Quadrature& q, AdddnWork& wk, const Matrix11& X2, const Ma
     double a1 = Q(N, N) / S(N, N), a2 = Q(H, N) / S(H, N);
     double b1 = P(N, N) / Q(N, N), b2 = P(H, N) / Q(H, N);
     const int rounds = (q.NTERMS - 2) / 2;
-    if (rounds < 1) throw std::logic_error("ADDDN: NTERMS = " + std::to_string(q.NTERMS) + " leaves no series");
+    RT_CHECK_GE(rounds, 1, "ADDDN: NTERMS = " + std::to_string(q.NTERMS) + " leaves no series");
     for (int round = 1; round <= rounds; ++round) {
         // Half-step A: the next slab-to-block term.
         weighted_product(Z, X2, w, P);

@@ -3,6 +3,8 @@
 // a level and the atmosphere below it, with the product weight of the
 // Fourier term (WT / (2 mu) for term 1, WT / (4 mu) for later terms).
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "adding/between.hpp"
 #include "numerics/matrix_products.hpp"
@@ -19,7 +21,13 @@ constexpr int LAST_PASS = 8;
 [[noreturn]] void fail(ReportSinks& report, int i, int j, const BetweenWork& wk) {
     text::write(report.out, "(/, 10X, 3I5, 3(2X, E13.6))",
                 {i, j, LAST_PASS + 1, wk.B(i, j), wk.A(i, j), wk.t(i, j)});
-    throw stop_code(12);
+    const std::vector<std::string> values =
+        text::render("(1P, 3(2X, E13.6))", {wk.B(i, j), wk.A(i, j), wk.t(i, j)});
+    throw stop_code(12, " The bounces of light between a level and the atmosphere below it do not die out: element (" +
+                            std::to_string(i) + ", " + std::to_string(j) + ") after " +
+                            std::to_string(LAST_PASS + 1) + " passes (term, sum, test:" + values.front() +
+                            ").\n The layers and the ground below reflect more light than they receive: check their "
+                            "albedos and matrices in the layer database.");
 }
 
 // Sums the bounce series into Dsum and C.

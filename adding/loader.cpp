@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "adding/record_checks.hpp"
+#include "base/check.hpp"
 
 namespace rt::sky {
 
@@ -87,9 +88,9 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND) {
 
 void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int L, Matrix11& S, Matrix11& T,
            Matrix11& SS, Matrix11& TS, double& W, double& TAU) {
-    if (L < 1 || L > cs.NLAY || M < 1 || M > cs.MAXCO(L))
-        throw std::logic_error("LOADM: term " + std::to_string(M) + " of block " + std::to_string(L) +
-                               " does not exist in a case of " + std::to_string(cs.NLAY) + " blocks");
+    RT_CHECK(L >= 1 && L <= cs.NLAY && M >= 1 && M <= cs.MAXCO(L),
+             "LOADM: term " + std::to_string(M) + " of block " + std::to_string(L) + " does not exist in a case of " +
+                 std::to_string(cs.NLAY) + " blocks");
     const int rec = ld.LREC(L) + M;
     database.read_term(rec, ld.term);
     check_term_record(ld.term, L, cs.NLAY,
@@ -105,9 +106,8 @@ void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int
 }
 
 void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L) {
-    if (L < 1 || L > cs.NLAY)
-        throw std::logic_error("LOADP: block " + std::to_string(L) + " does not exist in a case of " +
-                               std::to_string(cs.NLAY) + " blocks");
+    RT_CHECK_GE(L, 1, "LOADP: the block");
+    RT_CHECK_LE(L, cs.NLAY, "LOADP: the block");
     database.read_phase(ld.LREC(L), ld.phase);
     check_phase_record(ld.phase, {database.path(), ld.LREC(L),
                                   "phase function of block " + std::to_string(L) + " of " + of_case(ld.NCASE),

@@ -34,9 +34,7 @@ void require_finite(const RecordPlace& place, const char* name, const Matrix11& 
 }  // namespace
 
 void database_ends(const RecordPlace& place, const std::string& how) {
-    throw DatabaseFault(place.path, how + ": layerbuild did not finish. The bands before it that are complete "
-                                          "are reported; the rest is not.",
-                        place.WAVLMIN);
+    throw DatabaseFault(place.path, how + ": layerbuild did not finish.", place.WAVLMIN);
 }
 
 void check_hapke_record(const db::HapkeRecord& r, const RecordPlace& place) {

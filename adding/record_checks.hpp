@@ -21,6 +21,10 @@ public:
         : InputError(path, 0, what), WAVLMIN_(WAVLMIN) {}
     // True when the fault lies in a case of another band than the open band WLPREV.
     bool closes_band(double WLPREV) const { return WAVLMIN_.has_value() && *WAVLMIN_ != WLPREV; }
+    // The same fault with a sentence added (what the run has reported).
+    DatabaseFault with(const std::string& sentence) const {
+        return DatabaseFault(file(), detail() + " " + sentence, WAVLMIN_);
+    }
 
 private:
     std::optional<double> WAVLMIN_;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "numerics/gauss_legendre.hpp"
 
 namespace rt::sky {
@@ -37,7 +38,8 @@ double slab_transmission(double tau, double mu, double mu0) {
 }  // namespace
 
 double PINTER(const PhaseTable& ANGR, const PhaseColumns& PL, double ANGDEG, int L) {
-    if (L < 1 || L > MAX_BLOCKS) throw std::logic_error("PINTER: block " + std::to_string(L) + " outside 1..31");
+    RT_CHECK_GE(L, 1, "PINTER: the block");
+    RT_CHECK_LE(L, MAX_BLOCKS, "PINTER: the block");
     return phase_stencil(ANGR, ANGDEG).apply(&PL(1, L));
 }
 

@@ -4,7 +4,8 @@
 //    with its console text and exit status;
 //  - InputError: bad user input, naming the file, the line and what is wrong
 //    (exit status 1);
-//  - std::logic_error (or any other exception): a broken invariant, a bug.
+//  - CheckFailure (a std::logic_error raised by the checks of base/check.hpp)
+//    or any other exception: a broken invariant, a bug.
 // main() catches them, prints the text, closes the files and returns the status.
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,11 @@ private:
 
 // A stop with a stop code: the code is printed and is the exit status.
 inline Stop stop_code(int code) { return Stop(std::to_string(code), code); }
+// The same with the lines that say what stopped and what to change before it;
+// the code stays the last line.
+inline Stop stop_code(int code, const std::string& why) { return Stop(why + "\n" + std::to_string(code), code); }
+// A stop with the place where it happened put before its text.
+inline Stop stop_in(const Stop& s, const std::string& where) { return Stop(where + "\n" + s.what(), s.status()); }
 // A stop with a message that ends a run early: status 1.
 inline Stop stop_message(std::string text) { return Stop(std::move(text), 1); }
 

@@ -31,15 +31,17 @@ void put_rows(std::vector<unsigned char>& b, const Mat<double, MAX_EXTRA, MAX_DI
 
 }  // namespace
 
-bool ExtraWriter::open(const std::string& path, const std::vector<double>& THETA_SUNS) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) return false;
+void ExtraWriter::open(const std::string& path, const std::vector<double>& THETA_SUNS) {
+    out_.create(path);
     buffer_.clear();
     for (std::size_t k = 0; k < MAGIC_LENGTH; ++k) buffer_.push_back(static_cast<unsigned char>(EXTRA_MAGIC[k]));
     put_int(buffer_, static_cast<int>(THETA_SUNS.size()));
     for (double t : THETA_SUNS) put_double(buffer_, t);
-    out_.write(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
-    return static_cast<bool>(out_);
+    write_buffer();
+}
+
+void ExtraWriter::write_buffer() {
+    out_.write(std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
 }
 
 void ExtraWriter::set_cosines(const std::vector<double>& MU) {
@@ -52,7 +54,7 @@ void ExtraWriter::set_cosines(const std::vector<double>& MU) {
 }
 
 void ExtraWriter::close() {
-    if (out_.is_open()) out_.close();
+    if (out_.is_open()) out_.commit();
 }
 
 void ExtraWriter::put_term(int NREC, const ExtraTermRecord& r) {
@@ -65,7 +67,7 @@ void ExtraWriter::put_term(int NREC, const ExtraTermRecord& r) {
     put_rows(buffer_, r.T, r.NE);
     put_rows(buffer_, r.SS, r.NE);
     put_rows(buffer_, r.TS, r.NE);
-    out_.write(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
+    write_buffer();
 }
 
 bool ExtraReader::open(const std::string& path) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.hpp"
 #include "numerics/fixed_array.hpp"
 
 namespace rt::db {
@@ -42,11 +43,14 @@ struct ExtraTermRecord {
 
 class ExtraWriter {
 public:
-    // Creates the file anew with the run's solar zenith angles (degrees);
-    // false when it cannot be opened.
-    bool open(const std::string& path, const std::vector<double>& THETA_SUNS);
+    // Creates the file under its temporary name, with the run's solar zenith
+    // angles (degrees) as its head; an OutputError when it cannot.
+    void open(const std::string& path, const std::vector<double>& THETA_SUNS);
     bool is_open() const { return out_.is_open(); }
+    // Puts the file in place (the earlier run's is replaced only now).
     void close();
+    // Removes the temporary; an earlier run's file stays.
+    void abandon() noexcept { out_.abandon(); }
     // The extra cosines of the records to come (the suns, then the case's
     // views).
     void set_cosines(const std::vector<double>& MU);
@@ -57,7 +61,8 @@ public:
     void put_term(int NREC, const ExtraTermRecord& r);
 
 private:
-    std::ofstream out_;
+    void write_buffer();
+    OutputFile out_;
     std::vector<double> cosines_;
     std::unique_ptr<ExtraTermRecord> zero_ = std::make_unique<ExtraTermRecord>();
     std::vector<unsigned char> buffer_;

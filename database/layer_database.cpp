@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/check.hpp"
+
 namespace rt::db {
 
 namespace {
@@ -57,19 +59,19 @@ void put_text(unsigned char* p, std::string_view s, std::size_t length) {
 constexpr std::size_t PIECE_BYTES = 64 * RECORD_BYTES;
 constexpr std::size_t PIECES = 16;
 
-// Whatever was put reaches the file also when the writer is not closed.
-Writer::~Writer() { close(); }
+// A writer that goes without close() leaves the files of an earlier run.
+Writer::~Writer() { abandon(); }
 
-bool Writer::open(const std::string& database_path, const std::string& log_path) {
+void Writer::open(const std::string& database_path, const std::string& log_path) {
     pieces_.resize(PIECES);
     for (Piece& p : pieces_) {
         p.bytes.assign(PIECE_BYTES, 0);
         p.used = 0;
     }
     filling_ = writing_ = queued_ = 0;
-    out_.open(database_path, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!out_.is_open()) return false;
-    return log_.open(log_path);
+    io_failure_ = nullptr;
+    out_.create(database_path);
+    log_.open(log_path);
 }
 
 void Writer::write_behind(bool on) {
@@ -80,26 +82,47 @@ void Writer::write_behind(bool on) {
 
 void Writer::write_piece(Piece& piece) {
     if (piece.used == 0) return;
-    out_.seekp(static_cast<std::streamoff>(piece.at));
-    out_.write(reinterpret_cast<const char*>(piece.bytes.data()), static_cast<std::streamsize>(piece.used));
-    std::memset(piece.bytes.data(), 0, piece.used);
+    const std::size_t used = piece.used;
     piece.used = 0;
+    out_.write_at(piece.at, piece.bytes.data(), used);
+    std::memset(piece.bytes.data(), 0, used);
 }
 
-// The writer's thread: the queued pieces in order.
+// The writer's thread: the queued pieces in order. After a failed write it
+// writes no more; the failure goes to the collecting thread.
 void Writer::io_loop() {
     std::unique_lock lock(io_mutex_);
     for (;;) {
         io_changed_.wait(lock, [&] { return queued_ > 0 || io_quit_; });
         if (queued_ == 0) return;
         Piece& piece = pieces_[writing_];
+        const bool failed = io_failure_ != nullptr;
         lock.unlock();
-        write_piece(piece);
+        std::exception_ptr failure;
+        if (failed) {
+            piece.used = 0;
+        } else {
+            try {
+                write_piece(piece);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
         lock.lock();
+        if (failure) io_failure_ = failure;
         writing_ = (writing_ + 1) % PIECES;
         --queued_;
         io_changed_.notify_all();
     }
+}
+
+void Writer::rethrow_io_failure() {
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(io_mutex_);
+        failure = io_failure_;
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // The collected records go to the file: at once, or to the writer's
@@ -110,6 +133,7 @@ void Writer::hand_off() {
         write_piece(pieces_[filling_]);
         return;
     }
+    rethrow_io_failure();
     if (pieces_[filling_].used == 0) return;
     std::unique_lock lock(io_mutex_);
     io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
@@ -121,8 +145,11 @@ void Writer::hand_off() {
 // Every record put so far is in the file (the stream's buffer aside).
 void Writer::drain() {
     hand_off();
-    std::unique_lock lock(io_mutex_);
-    io_changed_.wait(lock, [&] { return queued_ == 0; });
+    {
+        std::unique_lock lock(io_mutex_);
+        io_changed_.wait(lock, [&] { return queued_ == 0; });
+    }
+    rethrow_io_failure();
 }
 
 void Writer::stop_io() {
@@ -137,21 +164,37 @@ void Writer::stop_io() {
 }
 
 void Writer::flush() {
+    if (!out_.is_open()) return;
     drain();
-    out_.flush();
     log_.flush();
 }
 
 void Writer::close() {
-    if (out_.is_open()) drain();
+    if (!out_.is_open()) return;
+    drain();
     stop_io();
-    out_.close();
     log_.close();
+    out_.commit();
     extra.close();
 }
 
-void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
-    const std::uint64_t at = static_cast<std::uint64_t>(NREC - 1) * RECORD_BYTES;
+void Writer::abandon() noexcept {
+    {
+        const std::lock_guard lock(io_mutex_);
+        io_quit_ = true;
+        // Pieces still queued are dropped: the file goes with them.
+        queued_ = 0;
+    }
+    io_changed_.notify_all();
+    if (io_.joinable()) io_.join();
+    io_quit_ = false;
+    log_.abandon();
+    out_.abandon();
+    extra.abandon();
+}
+
+void Writer::collect(int rec, const unsigned char* bytes, std::size_t n) {
+    const std::uint64_t at = static_cast<std::uint64_t>(rec - 1) * RECORD_BYTES;
     // A record that does not follow the collected ones starts a new piece.
     if (pieces_[filling_].used > 0 && at != pieces_[filling_].at + pieces_[filling_].used) hand_off();
     Piece& piece = pieces_[filling_];
@@ -160,6 +203,10 @@ void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_v
     std::memcpy(piece.bytes.data() + piece.used, bytes, n);
     piece.used += RECORD_BYTES;
     if (piece.used == PIECE_BYTES) hand_off();
+}
+
+void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {
+    collect(NREC, bytes, n);
     text::write(log_, log_layout, {NREC});
     if (advance) ++NREC;
 }
@@ -180,8 +227,8 @@ void Writer::put_hapke(const HapkeRecord& r, std::string_view log_layout) {
 }
 
 void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) {
-    if (r.NLAY < 0 || r.NLAY > MAX_SLOTS)
-        throw std::logic_error("interval record with NLAY = " + std::to_string(r.NLAY));
+    RT_CHECK_GE(r.NLAY, 0, "interval record");
+    RT_CHECK_LE(r.NLAY, MAX_SLOTS, "interval record");
     unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
     put_double(b + offset::WAVLMIN, r.WAVLMIN);
     put_double(b + offset::WAVLMAX, r.WAVLMAX);
@@ -220,10 +267,23 @@ void Writer::put_term_record(const TermRecord& r, std::string_view log_layout) {
     put_record(b, sizeof b, log_layout, true);
 }
 
-void Writer::put_end(std::string_view log_layout) {
-    unsigned char b[10];
+void Writer::put_end(std::string_view log_layout, const std::string* case_file) {
+    namespace trailer = case_file_trailer;
+    unsigned char b[trailer::END_RECORD_BYTES] = {};
     put_text(b, "end of run", 10);
+    if (!case_file) {
+        put_record(b, 10, log_layout, false);
+        return;
+    }
+    put_text(b + trailer::TAG, trailer::TAG_TEXT, 16);
+    put_u(b + trailer::LENGTH, case_file->size(), 8);
     put_record(b, sizeof b, log_layout, false);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(case_file->data());
+    for (std::size_t done = 0, rec = static_cast<std::size_t>(NREC) + 1; done < case_file->size(); ++rec) {
+        const std::size_t n = std::min(RECORD_BYTES, case_file->size() - done);
+        collect(static_cast<int>(rec), bytes + done, n);
+        done += n;
+    }
 }
 
 bool Reader::open(const std::string& path, int* error) {
@@ -314,6 +374,25 @@ void Reader::read_term(int rec, TermRecord& r) {
     get_matrix(b + offset::T, r.T);
     get_matrix(b + offset::SS, r.SS);
     get_matrix(b + offset::TS, r.TS);
+}
+
+std::optional<std::string> Reader::read_case_file(int end_rec) {
+    namespace trailer = case_file_trailer;
+    unsigned char b[trailer::END_RECORD_BYTES];
+    if (bytes_of(end_rec) < sizeof b || !read_record(end_rec, b, sizeof b)) return std::nullopt;
+    const std::string tag(reinterpret_cast<const char*>(b + trailer::TAG), 16);
+    if (tag != std::string(trailer::TAG_TEXT) + std::string(16 - trailer::TAG_TEXT.size(), ' ')) return std::nullopt;
+    const std::uint64_t length = get_u(b + trailer::LENGTH, 8);
+    const std::uintmax_t start = static_cast<std::uintmax_t>(end_rec) * RECORD_BYTES;
+    if (start > file_bytes_ || length > file_bytes_ - start)
+        throw InputError(path_, 0, "the case file kept after the end record (record " + std::to_string(end_rec) +
+                                       ") is cut short: the database is damaged; run layerbuild again");
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(start));
+    in_.read(bytes.data(), static_cast<std::streamsize>(length));
+    if (static_cast<std::uint64_t>(in_.gcount()) != length) throw InputError(path_, 0, "the kept case file cannot be read");
+    return bytes;
 }
 
 }  // namespace rt::db

@@ -8,10 +8,12 @@
 // both little-endian; characters one byte each. An 11 x 11 matrix is stored
 // column by column, element (i, j) at byte 8 (i - 1) + 88 (j - 1) of its block.
 #include <condition_variable>
+#include <exception>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "database/extra_directions_file.hpp"
 #include "numerics/fixed_array.hpp"
 #include "text/text_layout.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::db {
 
@@ -47,6 +50,19 @@ struct IntervalRecord {
     Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
 };
 
+// The case file a database was made from, after its end record: readers
+// that stop at the end record never see it. The end record holds, after its
+// 10 characters "end of run", the tag "CASE FILE" at byte TAG (blank-padded
+// to 16 characters) and the case file's length in bytes at byte LENGTH (an
+// 8-byte integer); the bytes themselves fill the records that follow, from
+// the first byte of the record after the end record on, the last of them
+// filled up with zeros. A database without the tag was written before the
+// case file was kept.
+namespace case_file_trailer {
+inline constexpr std::size_t TAG = 16, LENGTH = 32, END_RECORD_BYTES = 40;
+inline constexpr std::string_view TAG_TEXT = "CASE FILE";
+}  // namespace case_file_trailer
+
 // One Fourier term of one layer block: the albedo and optical depth, the
 // reflection and diffuse transmission, and their single-scattering parts.
 struct TermRecord {
@@ -59,7 +75,11 @@ struct TermRecord {
 // (the end record alone leaves NREC where it is). Consecutive records are
 // collected and written to the file in large pieces, by a thread of the
 // writer's own after write_behind(true) (the caller goes on collecting
-// meanwhile); flush() or close() puts everything on disk.
+// meanwhile); flush() puts everything into the file. The database and its
+// log are complete or absent (shared/output_file): close() gives both their
+// names, abandon() or a writer that goes without close() leaves the files
+// of an earlier run. A failed write, also one of the writer's thread, throws
+// the OutputError of the file at the next put, flush or close.
 class Writer {
 public:
     Writer() = default;
@@ -67,11 +87,15 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Creates the database and its log anew; false when either cannot be opened.
-    bool open(const std::string& database_path, const std::string& log_path);
+    // Creates the temporaries of the database and its log (throws OutputError).
+    void open(const std::string& database_path, const std::string& log_path);
     void write_behind(bool on);
     void flush();
+    // Completes both files and gives them their names: the log first, so
+    // that a database in place always has its log.
     void close();
+    // Drops both files.
+    void abandon() noexcept;
 
     int NREC = 1;
 
@@ -86,7 +110,9 @@ public:
     // The extra directions of the database (TAPE10X.DAT), when the run
     // opens it; closed with the writer.
     ExtraWriter extra;
-    void put_end(std::string_view log_layout);
+    // The end record; with `case_file`, the case file the run was made from
+    // follows it (see case_file_trailer).
+    void put_end(std::string_view log_layout, const std::string* case_file = nullptr);
 
 private:
     void put_term_record(const TermRecord& r, std::string_view log_layout);
@@ -98,14 +124,18 @@ private:
         std::uint64_t at = 0;
     };
     void put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance);
+    void collect(int rec, const unsigned char* bytes, std::size_t n);
     void write_piece(Piece& piece);
     void hand_off();
     void drain();
     void stop_io();
     void io_loop();
 
-    std::ofstream out_;
+    void rethrow_io_failure();
+
+    OutputFile out_;
     text::FileSink log_;
+    std::exception_ptr io_failure_;  // a write of the writer's thread that failed
     // A ring of pieces: the one being collected (filling_), then those that
     // wait for the writer's thread (queued_ of them, from writing_ on).
     std::vector<Piece> pieces_;
@@ -134,6 +164,9 @@ public:
     IntervalRecord read_interval(int rec);
     void read_phase(int rec, PhaseTable& p);
     void read_term(int rec, TermRecord& r);
+    // The case file kept after the end record at `end_rec`; nothing when the
+    // database keeps none. A length beyond the file is an InputError.
+    std::optional<std::string> read_case_file(int end_rec);
 
 private:
     bool read_record(int rec, unsigned char* bytes, std::size_t n);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "doubling/exact_reflections.hpp"
 #include "doubling/extra_directions.hpp"
 #include "doubling/layer_product.hpp"
@@ -113,9 +114,8 @@ void combine_halves(DoublingState& st) {
 void DOUBL(DoublingState& st, int& IFIRST, const Reports& reports) {
     // Doubling grows a positive, finite thickness; any other start never
     // reaches its target (a negative one doubles towards minus infinity).
-    if (!std::isfinite(st.TAU0) || !std::isfinite(st.TAUEND) || !(st.TAU0 > 0.0))
-        throw std::logic_error("DOUBL called with TAU0 = " + std::to_string(st.TAU0) +
-                               ", TAUEND = " + std::to_string(st.TAUEND));
+    RT_CHECK(std::isfinite(st.TAU0) && std::isfinite(st.TAUEND) && st.TAU0 > 0.0,
+             "DOUBL called with TAU0 = " + std::to_string(st.TAU0) + ", TAUEND = " + std::to_string(st.TAUEND));
     if (IFIRST == 0) {
         for (int l = 1; l <= NMU; ++l) st.work.C(l) = st.WT(l) / st.XMU(l);
         IFIRST = 1;

@@ -23,7 +23,8 @@ namespace {
                 "(' The multiple reflections between two layers of TAU = ', G15.5, ' do not die out:', /, "
                 "' I - (R D)**2 is singular to working precision (pivot ', I2, ' = ', 1P, E12.5, ').')",
                 {TAU0, k, pivot});
-    throw stop_code(16);
+    throw stop_code(16, " The doubling of a layer stopped on a divergent series: its single-scattering albedo "
+                        "or phase function makes it reflect more than it receives; check the layer's albedo.");
 }
 
 // LU factorisation with partial pivoting of A, in place; pivot(k) is the row

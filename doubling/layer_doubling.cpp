@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "doubling/doubl.hpp"
 #include "doubling/single_scattering.hpp"
 #include "doubling/starting_layer.hpp"
@@ -164,10 +165,9 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
 
 void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
             const Reports& reports, LayerDoubling& work, bool accurate) {
-    if (layer.NCOEF < 1 || layer.NCOEF > MAXTERMS)
-        throw std::logic_error("DOUBLE called with NCOEF = " + std::to_string(layer.NCOEF));
-    if (!(TAUREQ > 0.0) || !std::isfinite(TAUREQ))
-        throw std::logic_error("DOUBLE called with optical depth " + std::to_string(TAUREQ));
+    RT_CHECK_GE(layer.NCOEF, 1, "DOUBLE");
+    RT_CHECK_LE(layer.NCOEF, MAXTERMS, "DOUBLE");
+    RT_CHECK(TAUREQ > 0.0 && std::isfinite(TAUREQ), "DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
     // The extra directions of the database, when it has them.
     if (db.extra.is_open() && db.extra.cosines() != work.extra_cosines) work.set_extra_directions(db.extra.cosines());
@@ -185,8 +185,8 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
     }
     const double F_GRID = phase::PHASD(layer.PFUNC, tables);
     // The layer program refuses such a phase function before any record.
-    if (!(F_GRID < 1.0) || !std::isfinite(F_GRID))
-        throw std::logic_error("DOUBLE called for a phase function with scatter fraction " + std::to_string(F_GRID));
+    RT_CHECK(F_GRID < 1.0 && std::isfinite(F_GRID),
+             "DOUBLE called for a phase function with scatter fraction " + std::to_string(F_GRID));
     // A back-peaked phase function's F is the angle grid's error: the layer
     // is not scaled, and the renormalisation closes its budget.
     const double F = phase::forward_peak(F_GRID, layer.PFUNC);

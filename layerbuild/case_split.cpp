@@ -12,6 +12,7 @@
 #include "layerbuild/case_sequence.hpp"
 #include "database/split_run.hpp"
 #include "base/stop.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::layerbuild {
 
@@ -39,10 +40,7 @@ std::optional<std::string> file_bytes(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw InputError(path.string(), 0, "cannot be written");
+    write_whole_file(path.string(), bytes);
 }
 
 // A file name of the case file as the programs open it: trailing blanks and
@@ -171,8 +169,7 @@ int split_run(const fs::path& run_dir, const fs::path& dir, text::Sink& console)
     for (const char* input : SKYADD_INPUTS)
         if (std::optional<std::string> bytes = file_bytes(run_dir / input)) write_file(dir / input, *bytes);
     // The list last: a split run is complete once it names its cases.
-    write_file(dir / (std::string(split::CASE_LIST) + ".partial"), list);
-    fs::rename(dir / (std::string(split::CASE_LIST) + ".partial"), dir / split::CASE_LIST);
+    write_file(dir / split::CASE_LIST, list);
 
     text::write(console, "(1X, A)",
                 {std::to_string(count) + (count == 1 ? " case" : " cases") + " of namlist.int in " + dir.string() +

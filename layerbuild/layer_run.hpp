@@ -59,17 +59,23 @@ struct LayerRun {
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd
 
-    // Everything written so far to disk: the reports, the database and its log.
+    // Everything written so far into the files' temporaries: a full disk
+    // shows at the end of the case it stops.
     void flush_files() {
         db.flush();
         single_out.flush();
         tau_w.flush();
     }
 
-    void close_files() {
-        db.close();
-        single_out.close();
-        tau_w.close();
+    // At a normal end: every file completed and put in place of an earlier
+    // run's, the database last.
+    void close_files();
+
+    // After a failure: the run's files dropped, the earlier run's left.
+    void abandon_files() noexcept {
+        db.abandon();
+        single_out.abandon();
+        tau_w.abandon();
         old_database.finish();
     }
 };

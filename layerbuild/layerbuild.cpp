@@ -1,5 +1,12 @@
 #include "layerbuild/layerbuild.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "layerbuild/case_checks.hpp"
 #include "layerbuild/case_file_writer.hpp"
@@ -12,15 +19,23 @@
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
 #include "database/solar_angles.hpp"
+#include "base/output_file.hpp"
+#include "database/layerbuild_marker.hpp"
 
 namespace rt::layerbuild {
 
 namespace {
 
 const char* const CASE_FILE = "namlist.int";
+const char* const DATABASE_FILE = "TAPE10I.DAT";
 
-void open_report(text::FileSink& sink, const std::string& name) {
-    if (!sink.open(name)) throw InputError(name, 0, "cannot be created");
+void open_report(text::FileSink& sink, const std::string& name) { sink.open(name); }
+
+// The case file as it stands, kept in the database after its end record.
+std::string case_file_bytes() {
+    std::ifstream in(CASE_FILE, std::ios::binary);
+    if (!in.is_open()) throw InputError(CASE_FILE, 0, "cannot be opened");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const char* const EXTRA_DATABASE = "TAPE10X.DAT";
@@ -38,14 +53,21 @@ std::vector<double> read_suns() {
     return suns;
 }
 
+// Created before the first output is opened and removed after the outputs
+// are in place: a run that fails or is killed leaves it for skyadd to see.
+// (A run stopped by bad input before that changes nothing in the folder.)
+void mark_unfinished() {
+    write_whole_file(LAYERBUILD_UNFINISHED,
+                     "layerbuild started at " + DATETIME() +
+                         " and has not finished: TAPE10I.DAT need not belong to namlist.int.\r\n");
+}
+
+// The outputs are written under temporary names and replace an earlier
+// run's files only at the normal end (shared/output_file).
 void open_output_files(LayerRun& run, const std::vector<double>& suns) {
-    RENEW("TAPE10I.DAT", run.console, &run.old_database);
-    if (!run.db.open("TAPE10I.DAT", "tape10_rec_nos"))
-        throw InputError("TAPE10I.DAT", 0, "the layer database or its log tape10_rec_nos cannot be created");
+    run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
-    RENEW(EXTRA_DATABASE, run.console, &run.old_database);
-    if (!run.db.extra.open(EXTRA_DATABASE, suns))
-        throw InputError(EXTRA_DATABASE, 0, "the extra directions of the layer database cannot be created");
+    run.db.extra.open(EXTRA_DATABASE, suns);
     std::vector<double> cosines;
     for (double THETA : suns) cosines.push_back(db::solar_cosine(THETA));
     run.db.extra.set_cosines(cosines);
@@ -102,7 +124,8 @@ void for_case(int n, const CaseInput& c, const std::string& after, Step step) {
     try {
         step();
     } catch (const Stop& s) {
-        if (s.status() != 1) throw;
+        // A stop code stays the last line of its text.
+        if (s.status() != 1) throw stop_in(s, " The run stopped in " + where + ".");
         throw Stop(std::string(s.what()) + "\n The run stopped in " + where + after, 1);
     } catch (const InputError& e) {
         throw InputError(e.file(), e.line(), e.detail() + "; the run stopped in " + where + after);
@@ -117,10 +140,22 @@ void process_case(LayerRun& run) {
     write_case_records(run, ground);
 }
 
+void LayerRun::close_files() {
+    tau_w.close();
+    single_out.close();
+    // The old database's blocks are freed on a thread of their own once the
+    // new one has taken its name (see FileRelease).
+    const int old = ::open(DATABASE_FILE, O_RDONLY | O_CLOEXEC);
+    db.close();
+    if (old >= 0) old_database.release(old);
+    old_database.finish();
+}
+
 void LAYERBUILD(LayerRun& run) {
     // The whole case file is read and checked before any output is opened:
     // bad input anywhere in it leaves the files of an earlier run as they were.
     const std::vector<CaseInput> cases = read_case_file(CASE_FILE, CASE_FILE, run.console);
+    const std::string case_file = case_file_bytes();
     CaseChecker checker(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
@@ -129,15 +164,18 @@ void LAYERBUILD(LayerRun& run) {
     const std::vector<double> suns = read_suns();
 
     run.doubling.start(run.threads);
+    mark_unfinished();
     open_output_files(run, suns);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;
         for_case(static_cast<int>(k + 1), cases[k], ".", [&] { process_case(run); });
-        // A run stopped from outside keeps every case it has finished.
+        // A full disk shows at the end of the case it stops.
         run.flush_files();
     }
-    run.db.put_end("(I4, '  end of run')");
+    run.db.put_end("(I4, '  end of run')", &case_file);
     run.close_files();
+    if (std::remove(LAYERBUILD_UNFINISHED) != 0 && errno != ENOENT)
+        throw OutputError(LAYERBUILD_UNFINISHED, "cannot be removed", errno);
     run.console.put_line("NORMAL EXIT");
 }
 

@@ -58,5 +58,5 @@ int main(int argc, char** argv) {
                 rt::layerbuild::split_run(".", split_dir, run->console);
             return 0;
         },
-        [&] { run->close_files(); });
+        [&] { run->abandon_files(); });
 }

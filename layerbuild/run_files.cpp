@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 
 #include "base/stop.hpp"
 
@@ -52,20 +52,13 @@ std::string DATETIME() {
 }
 
 void open_case_file(std::ifstream& in, const std::string& file_name, text::Sink& console) {
-    for (;;) {
-        errno = 0;
-        in.open(file_name);
-        if (in.is_open()) return;
-        const int error = errno != 0 ? errno : ENOENT;
-        text::write(console, "(' ERROR ', I3, ' OPENING namlist.int')", {error});
-        if (!isatty(STDIN_FILENO))
-            throw stop_message(" The case file " + file_name +
-                               " cannot be opened, and with no terminal to wait at the run stops.");
-        text::write(console, "(' Put ', A, ' in place and press Enter to try again.')", {file_name});
-        std::cout.flush();
-        std::string answer;
-        if (!std::getline(std::cin, answer)) throw stop_message(" No case file: the run stops.");
-    }
+    errno = 0;
+    in.open(file_name);
+    if (in.is_open()) return;
+    const int error = errno != 0 ? errno : ENOENT;
+    text::write(console, "(' ERROR ', I3, ' OPENING namlist.int')", {error});
+    throw stop_message(" The case file " + file_name + " cannot be opened: " + std::strerror(error) +
+                       ". Put it in the working folder (or name the folder with -C) and run layerbuild again.");
 }
 
 }  // namespace rt::layerbuild

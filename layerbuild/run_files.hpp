@@ -41,8 +41,8 @@ std::string DATETIME();
 std::string date_time_stamp(const std::tm& t);
 
 // Opens namlist.int. When it cannot be opened the error line goes to the
-// console; with a person at the terminal the run waits for Enter and tries
-// again, without one it stops, since nothing would ever change.
+// console and the run stops with the system's reason; it never waits at the
+// terminal, so that a run in a batch job or a pipeline cannot hang.
 void open_case_file(std::ifstream& in, const std::string& file_name, text::Sink& console);
 
 }  // namespace rt::layerbuild

@@ -102,7 +102,14 @@ double sigma_CH4(double WAVL) {
 }
 
 double titan_column(double PSUM) {
-    const double y = LAGRN2(TITAN_X, TITAN_Y, 12, std::log10(PSUM));
+    const double x = std::log10(PSUM);
+    // Above the table (about 22 microbar) the column per unit pressure keeps
+    // its value at the table's top, which the table holds constant up to
+    // 0.3 mbar: in hydrostatic equilibrium under a gravity that no longer
+    // changes, the column is proportional to the pressure. The table's cubic
+    // extrapolated there gave a 1 microbar layer more gas than a 10 microbar
+    // one, and the layer below it a negative column.
+    const double y = x < TITAN_X[0] ? TITAN_Y[0] : LAGRN2(TITAN_X, TITAN_Y, 12, x);
     return std::pow(10.0, y) * PSUM;
 }
 

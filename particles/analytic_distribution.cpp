@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "particles/stop_messages.hpp"
 #include "base/stop.hpp"
 
@@ -63,7 +64,7 @@ void SIZPARMH(double A, double B, double WAVL, double& XMIN, double& XMAX, doubl
 
 double SIZDIS(double R, double A, double B, const TabulatedDistribution& file) {
     if (A != 0.0) return SIZDIS(R, A, B);
-    if (file.sd == nullptr) throw std::logic_error("SIZDIS: A = 0 without a tabulated distribution");
+    RT_CHECK(file.sd != nullptr, "SIZDIS: A = 0 without a tabulated distribution");
     return SIZVAL(*file.sd, R);
 }
 
@@ -73,7 +74,7 @@ void SIZPARMH(double A, double B, double WAVL, double& XMIN, double& XMAX, doubl
         SIZPARMH(A, B, WAVL, XMIN, XMAX, XMODE, console);
         return;
     }
-    if (file.sd == nullptr) throw std::logic_error("SIZPARMH: A = 0 without a tabulated distribution");
+    RT_CHECK(file.sd != nullptr, "SIZPARMH: A = 0 without a tabulated distribution");
     const double k = 6.28318530717958 / WAVL;
     double R1 = 0, R2 = 0, R3 = 0;
     SIZLIMH(*file.sd, file.range, R1, R2, R3);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
+
 namespace rt::particles {
 
 namespace {
@@ -77,7 +79,7 @@ int starting_order(double X, int NB, int KODE, double s) {
     for (int n = N0;; ++n) {
         if (n == top) threshold = test * p;
         if (n >= top && p > threshold) return n;
-        if (n > last_order) throw std::logic_error("B2SLRI: no starting order found for Z = " + std::to_string(X));
+        RT_CHECK_LE(n, last_order, "B2SLRI: no starting order found for Z = " + std::to_string(X));
         const double pnew = (2.0 * n / X) * p - s * pold;
         pold = p;
         p = pnew;
@@ -118,9 +120,7 @@ void B2SLRI(double Z, int NB, int KODE, std::span<double> BB, int& NCALC) {
         NCALC = std::min(NB, 0) - 1;
         return;
     }
-    if (BB.size() < static_cast<std::size_t>(NB))
-        throw std::logic_error("B2SLRI: room for " + std::to_string(BB.size()) + " orders, " +
-                               std::to_string(NB) + " asked for");
+    RT_CHECK_GE(BB.size(), static_cast<std::size_t>(NB), "B2SLRI: the orders asked for and the room for them");
     const double s = KODE == 0 ? 1.0 : -1.0;
     if (Z * Z * Z * Z < 1e-8) {
         power_series(Z, NB, s, BB);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "particles/analytic_distribution.hpp"
 #include "numerics/gauss_legendre.hpp"
 #include "base/stop.hpp"
@@ -32,19 +33,20 @@ void mie_radius_points(double r1, double r2, double r3, int N, MiescatWork& work
 
 void simpson_checks(const PhaseTable& P, double& GASYM, double& GTEST) {
     double f1 = 0.0, g1 = 0.0, f2 = 0.0, g2 = 0.0;
+    // Weights 1 at the ends of each block, 4 at even and 2 at odd i in
+    // between; the 10-degree entry closes the first block and opens the second.
+    const auto weight = [](int i, int first, int last) { return i == first || i == last ? 1.0 : (i % 2 == 0 ? 4.0 : 2.0); };
     for (int i = 1; i <= NANG; ++i) {
         const double theta = (0.1 * std::min(i - 1, 100) + std::max(i - 101, 0)) * 0.017453292519943278;
         const double f = std::sin(theta) * P(i);
         const double g = std::cos(theta) * f;
-        // Weights 1 at the ends of each block, 4 at even and 2 at odd i in between.
-        const bool block_end = i == 1 || i == 101 || i == 102 || i == NANG;
-        const double weight = block_end ? 1.0 : (i % 2 == 0 ? 4.0 : 2.0);
         if (i <= 101) {
-            f1 += weight * f;
-            g1 += weight * g;
-        } else {
-            f2 += weight * f;
-            g2 += weight * g;
+            f1 += weight(i, 1, 101) * f;
+            g1 += weight(i, 1, 101) * g;
+        }
+        if (i >= 101) {
+            f2 += weight(i, 101, NANG) * f;
+            g2 += weight(i, 101, NANG) * g;
         }
     }
     GASYM = 0.5 * (g1 * 0.0005817764173314426 + g2 * 0.005817764173314426);
@@ -70,8 +72,7 @@ void MIESCAT(double A, double B, double AMU1, double AMU2, double WAVL, int NMIE
     if (NMIEPTS < 1 || NMIEPTS > MAX_MIEPTS)
         throw stop_message(" NMIEPTS = " + std::to_string(NMIEPTS) +
                            ": the size integration takes 1 to 512 radius points.");
-    if (A == 0.0 && file.sd == nullptr)
-        throw std::logic_error("MIESCAT: A = 0 without a tabulated distribution");
+    RT_CHECK(A != 0.0 || file.sd != nullptr, "MIESCAT: A = 0 without a tabulated distribution");
     const double PI = 3.14159265358979;
     const double k = 6.28318530717958 / WAVL;
     text::write(single_out,

@@ -35,10 +35,12 @@ void MIESCAT(double A, double B, double AMU1, double AMU2, double WAVL, int NMIE
 // one point more, its midpoint r2.
 void mie_radius_points(double r1, double r2, double r3, int N, MiescatWork& work);
 
-// Simpson sums over the two angle blocks, 0 .. 10 deg and 11 .. 180 deg:
-// GASYM of cos(theta) sin(theta) P, GTEST of sin(theta) P, both halved. The
-// interval from 10 to 11 deg belongs to neither block, so GTEST comes out a
-// little below 1 (0.99783 for P = 1): a printed check only.
+// Simpson sums over the two angle blocks, 0 .. 10 deg and 10 .. 180 deg:
+// GASYM of cos(theta) sin(theta) P, GTEST of sin(theta) P, both halved, so
+// that the whole angle range counts (GTEST is 1 to quadrature accuracy for
+// a normalised P). Leaving out the strip from 10 to 11 deg, where a
+// forward-scattering population still scatters strongly, made GASYM 3 to
+// 4 % low.
 void simpson_checks(const PhaseTable& P, double& GASYM, double& GTEST);
 
 }  // namespace rt::particles

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "numerics/gauss_legendre.hpp"
 #include "numerics/lanes.hpp"
 
@@ -133,9 +134,9 @@ void fourier_coefficients(const AzimuthValues& V, const AngularTables& tables, i
 
 void FOURIER(int NCOEF, double XMUA, double XMUB, const PhaseTable& PFUNC, const AngularTables& tables,
              FourierTerms& PR, FourierTerms& PT) {
-    if (NCOEF < 1 || NCOEF > MAXTERMS)
-        throw std::logic_error("FOURIER called with NCOEF = " + std::to_string(NCOEF));
-    if (!tables.built) throw std::logic_error("FOURIER called before the angular tables were built");
+    RT_CHECK_GE(NCOEF, 1, "FOURIER");
+    RT_CHECK_LE(NCOEF, MAXTERMS, "FOURIER");
+    RT_CHECK(tables.built, "FOURIER called before the angular tables were built");
     PR.fill(0.0);
     PT.fill(0.0);
     AzimuthValues V;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::phase {
@@ -30,7 +31,8 @@ void transmitted_part(int N, const Cosines& WT, const Matrix11& T, const Matrix1
 
 void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matrix11& T, double ONEMF, Matrix11& RF,
              int& ITER, text::Sink& single_out, double TOL) {
-    if (N < 1 || N > NMU) throw std::logic_error("RENORMG called with N = " + std::to_string(N));
+    RT_CHECK_GE(N, 1, "RENORMG");
+    RT_CHECK_LE(N, NMU, "RENORMG");
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
             S(i, j) = S(i, j) / ONEMF;
@@ -70,7 +72,11 @@ void RENORMG(int N, const Cosines& /*XMU*/, const Cosines& WT, Matrix11& S, Matr
     // the standard one, met at a convergence test, is what must hold.
     if (standard_met) return;
     text::write(single_out, "(/, 10X, 'RENORMALIZATION FAILS TO CONVERGE AFTER ', I3, /)", {100});
-    throw stop_code(100);
+    throw stop_code(100, " The renormalisation of the layer's phase function does not converge after 100 "
+                         "iterations: at the 11 quadrature cosines its Fourier terms cannot be made to conserve "
+                         "energy.\n A forward peak narrower than the quadrature resolves is the usual cause: give "
+                         "the layer a broader phase function (a smaller G1 or G2, or a tabulated function without "
+                         "the peak).");
 }
 
 void report_renormalization(const Matrix11& RF, int ITER, text::Sink& single_out) {

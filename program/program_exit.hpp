@@ -4,8 +4,9 @@
 // then the run goes ahead in the folder of -C. A documented stop prints its
 // text and returns its status, bad input prints the file, line and problem
 // and returns 1, and any other failure is reported as an internal error with
-// status 1. The caller's `close_files` runs on every path, so everything
-// written stays on disk.
+// status 1. The caller's `close_files` runs on every path: after a failure
+// it drops the outputs not yet complete, so that an earlier run's files stay
+// (shared/output_file).
 //
 // Standard output carries the console text of a run ("NORMAL EXIT" among
 // it); every failure message goes to standard error, after standard output
@@ -18,6 +19,7 @@
 
 #include "program/command_line.hpp"
 #include "base/stop.hpp"
+#include "base/output_file.hpp"
 
 namespace rt {
 
@@ -34,6 +36,7 @@ inline int run_program(const cli::Program& program, int argc, const char* const*
     int status = 1;
     try {
         cli::enter_folder(request.folder);
+        remove_temporaries_on_signals();
         status = body();
     } catch (const Stop& s) {
         status = s.status();

@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::sky {
 
@@ -100,13 +102,7 @@ std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uintmax_t flushed_size(text::FileSink& report) {
-    report.flush();
-    std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(report.path(), ec);
-    if (ec) throw InputError(report.path(), 0, "its size cannot be read: " + ec.message());
-    return n;
-}
+std::uintmax_t flushed_size(text::FileSink& report) { return report.size(); }
 
 }  // namespace
 
@@ -123,16 +119,7 @@ void write_case_part(const std::string& path, const CasePart& p) {
     b.put_sized_text(p.report);
     b.put_text(TAIL);
 
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(b.out.data(), static_cast<std::streamsize>(b.out.size()));
-        out.close();
-        if (!out) throw InputError(temporary, 0, "cannot be written");
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) throw InputError(path, 0, "cannot be put in place: " + ec.message());
+    write_whole_file(path, b.out);
 }
 
 CasePart read_case_part(const std::string& path) {
@@ -172,10 +159,8 @@ void CasePartRecorder::write(const std::string& report_path, const std::string& 
     if (!taken_ || results.cases.size() != 1)
         throw InputError("TAPE10I.DAT", 0, "holds no case; a case part (--case-part) needs one");
     const std::string report = file_bytes(report_path);
-    if (section_end_ > report.size() || section_begin_ > section_end_)
-        throw std::logic_error("case part: the report section " + std::to_string(section_begin_) + " to " +
-                               std::to_string(section_end_) + " lies outside the report of " +
-                               std::to_string(report.size()) + " bytes");
+    RT_CHECK_LE(section_begin_, section_end_, "case part: the report section");
+    RT_CHECK_LE(section_end_, report.size(), "case part: the report section lies within the report");
     write_case_part(part_path, {results.cases.front(), report.substr(section_begin_, section_end_ - section_begin_)});
 }
 

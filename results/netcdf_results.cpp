@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -20,13 +21,12 @@ using Sizes = std::vector<std::size_t>;
 // call is checked, and a failure throws the InputError of the file.
 class NcFile {
 public:
-    explicit NcFile(std::string path) : path_(std::move(path)) {
-        check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+    // Created under `temporary`; the messages name the file by `path`.
+    NcFile(const std::string& temporary, std::string path) : path_(std::move(path)) {
+        check(nc_create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
         open_ = true;
     }
-    ~NcFile() {
-        if (open_) nc_close(id_);
-    }
+    ~NcFile() { abort(); }
     NcFile(const NcFile&) = delete;
     NcFile& operator=(const NcFile&) = delete;
 
@@ -87,16 +87,18 @@ public:
 
     void close() {
         open_ = false;
-        check(nc_close(id_), "close");
+        const int status = nc_close(id_);
+        // A close that fails (a full disk at the last flush) can leave the
+        // library's handle of the file alive; the abort releases it, so that
+        // the library's exit handler finds nothing left to flush.
+        if (status != NC_NOERR) nc_abort(id_);
+        check(status, "close");
     }
 
-    // After a failure: closes the file and removes it, so that no partial
-    // results are left behind.
-    void abandon() {
-        if (open_) nc_close(id_);
+    // After a failure: the file is given up without a last flush.
+    void abort() {
+        if (open_) nc_abort(id_);
         open_ = false;
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
     }
 
 private:
@@ -314,11 +316,23 @@ ResultsFile::~ResultsFile() { abandon(); }
 
 void ResultsFile::create(const std::string& path) {
     abandon();
-    file_ = std::make_unique<NcFile>(path);
+    name_.take(path);
+    try {
+        file_ = std::make_unique<NcFile>(name_.temporary(), path);
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void ResultsFile::complete() {
+    file_->close();
+    file_.reset();
+    name_.commit();
 }
 
 void ResultsFile::write(const RunResults& r) {
-    if (!file_) throw std::logic_error("ResultsFile::write: no file has been created");
+    RT_CHECK(file_ != nullptr, "ResultsFile::write before create");
     try {
         write_global_attributes(*file_, r);
         define_coordinates(*file_, r);
@@ -329,17 +343,17 @@ void ResultsFile::write(const RunResults& r) {
         write_case_variables(*file_, r);
         write_level_variables(*file_, r);
         write_scalars(*file_, r.bands, BAND_VARIABLES);
-        file_->close();
+        complete();
     } catch (...) {
         abandon();
         throw;
     }
-    file_.reset();
 }
 
-void ResultsFile::abandon() {
-    if (file_) file_->abandon();
+void ResultsFile::abandon() noexcept {
+    if (file_) file_->abort();
     file_.reset();
+    name_.discard();
 }
 
 }  // namespace rt::sky

@@ -7,15 +7,18 @@
 #include <string>
 
 #include "results/run_results.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::sky {
 
 class NcFile;
 
-// The file is created when a run starts, so that a file that cannot be
-// written stops the run before the work, and is written whole when the run
-// ends. Every failure is an InputError naming the file; a file left
-// unfinished (a failure, a run that stops early) is removed.
+// The file is created when a run starts, under a temporary name beside its
+// own (shared/output_file), so that a file that cannot be written stops the
+// run before the work; it is written whole when the run ends and only then
+// renamed, replacing an earlier run's. Every failure is an InputError naming
+// the file; a file left unfinished (a failure, a run that stops early or is
+// ended by a signal) is aborted in the library and its temporary removed.
 class ResultsFile {
 public:
     ResultsFile();
@@ -27,11 +30,14 @@ public:
     void create(const std::string& path);
     // Writes the results and closes the file.
     void write(const RunResults& r);
-    // Closes and removes the file unless it has been written.
-    void abandon();
+    // Aborts and removes the file unless it has been written.
+    void abandon() noexcept;
 
 private:
+    // Closes the written file and gives it its name.
+    void complete();
     std::unique_ptr<NcFile> file_;
+    TemporaryName name_;
 };
 
 }  // namespace rt::sky

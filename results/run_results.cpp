@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/check.hpp"
+
 namespace rt::sky {
 
 int RunResults::max_levels() const {
@@ -22,7 +24,7 @@ void close_band(RunResults& r) {
     BandRecord band;
     band.first_case = r.bands.empty() ? 1 : r.bands.back().first_case + r.bands.back().case_count;
     band.case_count = static_cast<int>(r.cases.size()) - band.first_case + 1;
-    if (band.case_count < 1) throw std::logic_error("close_band: a band without cases");
+    RT_CHECK_GE(band.case_count, 1, "close_band: a band without cases");
     double SPHSUM = 0.0, GEOSUM = 0.0, F0SUM = 0.0;
     for (int c = band.first_case; c < band.first_case + band.case_count; ++c) {
         const CaseRecord& cr = r.cases[static_cast<std::size_t>(c - 1)];

@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
         }};
     return rt::run_program(
         program, argc, argv, [&] { return merge_dir.empty() ? run->run() : run->merge(merge_dir); },
-        [&] { run->close_files(); });
+        [&] { run->abandon_files(); });
 }

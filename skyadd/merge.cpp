@@ -66,6 +66,7 @@ void write_section(text::Sink& out, const std::string& section, const std::strin
 
 int SkyRun::merge(const std::string& dir) {
     cli::enter_folder(dir, "--merge");
+    remove_done_marker();
     const std::vector<std::string> folders = case_folders(dir);
     std::vector<CasePart> parts = read_parts(folders);
     read_geometry();

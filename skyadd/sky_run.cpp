@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +14,9 @@
 #include "results/collect_results.hpp"
 #include "adding/fluxes.hpp"
 #include "adding/record_checks.hpp"
+#include "base/message_text.hpp"
+#include "base/output_file.hpp"
+#include "skyadd/database_origin.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
@@ -64,12 +66,23 @@ int SkyRun::run() {
     if (case_part) part_recorder.start(intensi_out);
     try {
         add_cases();
+    } catch (const Stop& s) {
+        if (s.status() == 1 || loader.NCASE == 0) throw;
+        throw stop_in(s, " The run stopped in case " + std::to_string(loader.NCASE) + " (title record " +
+                             std::to_string(loader.TITLE_REC) + " of " + DATABASE_FILE + "), wavelength interval " +
+                             number(cs.WAVLMIN) + " to " + number(cs.WAVLMAX) + ".");
     } catch (const DatabaseFault& fault) {
         // A database that ends early or holds a bad record: the band open
         // before the case it lies in is complete when that case begins
-        // another band; a band whose later cases may be missing is not.
+        // another band; a band whose later cases may be missing is not. The
+        // reports of the complete bands are kept; the results file, which
+        // describes whole runs only, and model_done are not written.
         if (band.WLPREV != -99.0 && fault.closes_band(band.WLPREV)) close_band();
-        throw;
+        const std::size_t bands = collected.bands.size();
+        if (bands == 0) throw fault.with("No band is complete: nothing is reported.");
+        close_reports();
+        throw fault.with(std::to_string(bands) + (bands == 1 ? " complete band is" : " complete bands are") +
+                         " reported in INTENSI.OUT and INTENSI.ALB; the rest is not.");
     }
     finish();
     return 0;
@@ -106,14 +119,27 @@ void SkyRun::close_band() {
     intensi_alb.flush();
 }
 
-void SkyRun::close_files() {
+void SkyRun::close_reports() {
     intensi_out.close();
     intensi_alb.close();
 }
 
+void SkyRun::abandon_files() noexcept {
+    intensi_out.abandon();
+    intensi_alb.abandon();
+    results_file.abandon();
+}
+
+// A marker left by an earlier run must not pass for this one's, also when
+// this run is refused: it goes first.
+void SkyRun::remove_done_marker() const { remove_old_output(DONE_FILE); }
+
 void SkyRun::start_up() {
+    remove_done_marker();
+    require_finished_layerbuild();
     read_geometry();
     open_database(database, DATABASE_FILE);
+    require_database_of_case_file(database, CASE_FILE);
     require_database_suns();
     start_reports();
     terms.start(threads, DATABASE_FILE);
@@ -121,19 +147,17 @@ void SkyRun::start_up() {
 
 void SkyRun::read_geometry() {
     line_values.reserve(2 + NMU);  // the longest report line: an azimuth row
-    remove_old_output(DONE_FILE);
-    remove_old_output(RESULTS_FILE);
     read_solar_angles(GEOMETRY_FILE, sun);
 }
 
 // The head of INTENSI.OUT and INTENSI.ALB, the results file created, and the
 // run's grids.
 void SkyRun::start_reports() {
-    open_report(intensi_out, REPORT_FILE);
+    open_report(intensi_out, REPORT_FILE, "(' ERROR ', I3, ' OPENING INTENSI.OUT')");
     write_date_line(intensi_out);
     copy_text_file(intensi_out, CASE_FILE);
     copy_text_file(intensi_out, STRUCTURE_FILE);
-    renew_report(intensi_alb, ALBEDO_FILE);
+    open_report(intensi_alb, ALBEDO_FILE, "(' ERROR ', I3, ' OPENING INTENSI.ALB')");
     text::write(intensi_alb, "('     MIN     MAX     CTR     SPH    GEOM')");
     results_file.create(RESULTS_FILE);
     build_fixed_tables(tables);
@@ -230,12 +254,12 @@ void SkyRun::add_to_band(CaseRecord record) {
     collected.cases.push_back(std::move(record));
 }
 
+// Every output complete and in place, then the marker of a normal end.
 void SkyRun::finish() {
+    close_reports();
     results_file.write(collected);
-    close_files();
     if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
-    std::ofstream marker(DONE_FILE, std::ios::out | std::ios::app);
-    if (!marker.is_open()) throw InputError(DONE_FILE, 0, "the marker of a normal end cannot be created");
+    write_whole_file(DONE_FILE, "");
 }
 
 }  // namespace rt::sky

@@ -26,8 +26,9 @@ public:
     // shared/split_run.hpp) into the reports and results file the serial
     // run writes.
     int merge(const std::string& dir);
-    // Closes the report files; safe to call on every path and more than once.
-    void close_files();
+    // After a failure: drops every output not yet complete, so that the
+    // files of an earlier run stay; safe on every path and more than once.
+    void abandon_files() noexcept;
 
     // Threads that add the Fourier terms of a case (1: one after the other
     // on the calling thread). The results are the same bytes for every count.
@@ -67,6 +68,8 @@ private:
     void begin_case();
     void add_case();
     void finish();
+    void close_reports();
+    void remove_done_marker() const;
 };
 
 }  // namespace rt::sky

@@ -29,8 +29,6 @@ constexpr int COPY_LINES = 10000;
     throw stop_message(text);
 }
 
-int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
-
 }  // namespace
 
 void read_solar_angles(const std::string& path, SolarGeometry& sun) {
@@ -55,20 +53,18 @@ void open_database(db::Reader& database, const std::string& path) {
                                     : "");
 }
 
-void open_report(text::FileSink& file, const std::string& path) {
-    errno = 0;
-    if (!file.open(path)) open_failure("(' ERROR ', I3, ' OPENING INTENSI.OUT')", errno_or(EIO));
-}
-
-void renew_report(text::FileSink& file, const std::string& path) {
+// The report is written under a temporary name and replaces an earlier
+// run's only when the run ends normally (shared/output_file).
+void open_report(text::FileSink& file, const std::string& path, const std::string& layout) {
     namespace fs = std::filesystem;
-    const char* layout = "(' ERROR ', I3, ' OPENING INTENSI.ALB')";
     std::error_code ec;
-    if (fs::is_directory(path, ec)) open_failure(layout, EISDIR);
-    fs::remove(path, ec);
-    if (ec) open_failure(layout, ec.value());
-    errno = 0;
-    if (!file.open(path)) open_failure(layout, errno_or(EIO));
+    if (fs::is_directory(path, ec))
+        open_failure(layout, EISDIR, " " + path + " is a folder; the report cannot take its place.");
+    try {
+        file.open(path);
+    } catch (const OutputError& e) {
+        open_failure(layout, e.error(), e.what());
+    }
 }
 
 void write_date_line(text::Sink& out) {

@@ -17,11 +17,10 @@ void read_solar_angles(const std::string& path, SolarGeometry& sun);
 // documented " ERROR nnn OPENING ..." line.
 void open_database(db::Reader& database, const std::string& path);
 
-// A report file created or overwritten; a failure stops like open_database.
-void open_report(text::FileSink& file, const std::string& path);
-
-// Removes the old file and creates it anew; a failure stops like open_database.
-void renew_report(text::FileSink& file, const std::string& path);
+// A report file created, to replace an earlier one at the normal end. A
+// failure stops like open_database, with `layout` (" ERROR nnn OPENING
+// INTENSI.OUT") and a line that names the system's reason.
+void open_report(text::FileSink& file, const std::string& path, const std::string& layout);
 
 // The local date (dd-Mon-yy) and time (hh:mm:ss) as the report's first line.
 void write_date_line(text::Sink& out);

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/check.hpp"
+
 // The shortest decimal form is not what a field needs: a field shows the
 // binary value rounded at a fixed place. std::to_chars with a precision
 // converts the exact binary value and rounds once (ties to even), so the
@@ -28,7 +30,7 @@ private:
 
 char* convert(Buffer& buf, double magnitude, std::chars_format format, int precision) {
     auto [end, ec] = std::to_chars(buf.begin(), buf.end(), magnitude, format, precision);
-    if (ec != std::errc()) throw std::logic_error("decimal conversion of a field value failed");
+    RT_CHECK(ec == std::errc(), "decimal conversion of a field value");
     return end;
 }
 

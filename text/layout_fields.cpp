@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/check.hpp"
 #include "text/layout_digits.hpp"
 
 namespace rt::text::layout {
@@ -119,9 +120,9 @@ void put_fixed(std::string& out, double value, int w, int d, int k) {
 // 9.9996 -> "  1.000E+01"; E10.3: 1.25E102 -> " 0.125+103".
 void put_exponent(std::string& out, double value, int w, int d, int k) {
     if (put_special(out, value, w)) return;
-    if (k <= -d || k >= d + 2)
-        throw std::logic_error("scale factor " + std::to_string(k) + "P cannot be used with E" +
-                               std::to_string(w) + "." + std::to_string(d));
+    // The scale factor k of kP must leave a digit in the field: -d < k < d + 2.
+    RT_CHECK_GT(k, -d, "scale factor of E" + std::to_string(w) + "." + std::to_string(d));
+    RT_CHECK_LT(k, d + 2, "scale factor of E" + std::to_string(w) + "." + std::to_string(d));
     const int significant = k <= 0 ? d + k : d + 1;
     const Decimal r = round_significant(std::fabs(value), significant);
     const bool negative = value < 0.0;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
+
 namespace rt::text::layout {
 namespace {
 
@@ -105,7 +107,7 @@ ParsedReal parse_real(std::string_view text, int implied_decimals) {
 }
 
 void assign_text(const TextTarget& target, std::string_view text) {
-    if (target.text == nullptr) throw std::logic_error("character target without a variable");
+    RT_CHECK(target.text != nullptr, "character target without a variable");
     std::string& variable = *target.text;
     variable.assign(text.substr(0, std::min(text.size(), target.length)));
     variable.resize(target.length, ' ');

@@ -7,6 +7,8 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/check.hpp"
+
 namespace rt::text::layout {
 namespace {
 
@@ -56,8 +58,7 @@ private:
         if (take() != c) fail(std::string("expected '") + c + "'");
     }
     [[noreturn]] void fail(const std::string& what) const {
-        throw std::logic_error("malformed layout \"" + std::string(src_) + "\": " + what +
-                               " at column " + std::to_string(pos_ + 1));
+        RT_FAIL("malformed layout \"" + std::string(src_) + "\": " + what + " at column " + std::to_string(pos_ + 1));
     }
 
     // number := digit {digit}        (blanks between the digits are insignificant)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "text/layout_control.hpp"
 #include "text/layout_input_text.hpp"
 
@@ -66,8 +67,7 @@ private:
 };
 
 [[noreturn]] void mismatch(const Layout& layout, std::size_t target_number, const char* what) {
-    throw std::logic_error("layout \"" + layout.source + "\", target " + std::to_string(target_number) + ": " +
-                           what);
+    RT_FAIL("layout \"" + layout.source + "\", target " + std::to_string(target_number) + ": " + what);
 }
 
 void read_integer(InputLines& lines, const Item& item, int& target) {
@@ -124,7 +124,7 @@ void read_field(InputLines& lines, const Layout& layout, const Item& item, const
             read_characters(lines, item, std::get<TextTarget>(target));
             break;
         default:
-            throw std::logic_error("not a data descriptor");
+            RT_FAIL("not a data descriptor");
     }
 }
 
@@ -152,7 +152,7 @@ bool read_fields(LineReader& in, const Layout& layout, std::span<const Target> t
             continue;
         }
         switch (item->kind) {
-            case Kind::literal: throw std::logic_error("layout \"" + layout.source + "\": a literal cannot be read");
+            case Kind::literal: RT_FAIL("layout \"" + layout.source + "\": a literal cannot be read");
             case Kind::skip: lines.skip(item->width); break;
             case Kind::tab: lines.move_to(item->width); break;
             case Kind::slash: lines.next(next, targets.size()); break;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/check.hpp"
 #include "text/layout_control.hpp"
 #include "text/layout_fields.hpp"
 
@@ -36,8 +37,7 @@ private:
 
 // A value of the wrong kind for its descriptor is a programming error.
 [[noreturn]] void mismatch(const Layout& layout, std::size_t value_number, const char* what) {
-    throw std::logic_error("layout \"" + layout.source + "\", value " + std::to_string(value_number) + ": " +
-                           what);
+    RT_FAIL("layout \"" + layout.source + "\", value " + std::to_string(value_number) + ": " + what);
 }
 
 struct FieldContext {
@@ -72,7 +72,7 @@ void put_field(std::string& field, const FieldContext& at, const Item& item, con
             put_characters(field, value.as_text(), item.width);
             break;
         default:
-            throw std::logic_error("not a data descriptor");
+            RT_FAIL("not a data descriptor");
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/check.hpp"
+
 namespace rt::text {
 
 void ConsoleSink::put_line(std::string_view line) {
@@ -18,18 +20,12 @@ void ConsoleSink::put_line(std::string_view line) {
     std::fflush(stdout);
 }
 
-bool FileSink::open(const std::string& path, Mode mode) {
-    close();
-    path_ = path;
-    out_.clear();
-    out_.open(path, std::ios::binary | (mode == Mode::append ? std::ios::app : std::ios::trunc));
-    return out_.is_open();
-}
+void FileSink::open(const std::string& path) { out_.create(path); }
 
 void FileSink::put_line(std::string_view line) {
-    if (!out_.is_open()) throw std::logic_error("write to the file \"" + path_ + "\", which is not open");
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.write("\r\n", 2);
+    RT_CHECK(out_.is_open(), "write to the file \"" + path() + '"');
+    out_.write(line);
+    out_.write("\r\n");
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/stop.hpp"
+#include "base/output_file.hpp"
 
 namespace rt::text {
 
@@ -65,23 +66,29 @@ public:
     void put_line(std::string_view line) override;
 };
 
-// A text file created or replaced (or appended to); lines end with CR LF.
+// A text file created or replaced, complete or absent (shared/output_file):
+// lines end with CR LF; every write is checked, and close() puts the whole
+// file in place of an earlier one. A sink destroyed or abandoned before
+// close() leaves the earlier file as it was.
 class FileSink : public Sink {
 public:
-    enum class Mode { replace, append };
     FileSink() = default;
-    explicit FileSink(const std::string& path, Mode mode = Mode::replace) { open(path, mode); }
-    // Returns false (and leaves the sink closed) when the file cannot be opened.
-    bool open(const std::string& path, Mode mode = Mode::replace);
+    explicit FileSink(const std::string& path) { open(path); }
+    // Creates the file's temporary; throws OutputError when it cannot.
+    void open(const std::string& path);
     bool is_open() const { return out_.is_open(); }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return out_.path(); }
+    // Bytes written so far.
+    std::uint64_t size() const { return out_.size(); }
     void put_line(std::string_view line) override;
-    void flush() { if (out_.is_open()) out_.flush(); }
-    void close() { if (out_.is_open()) out_.close(); }
+    void flush() { out_.flush(); }
+    // Completes the file and gives it its name.
+    void close() { out_.commit(); }
+    // Drops what was written.
+    void abandon() noexcept { out_.abandon(); }
 
 private:
-    std::ofstream out_;
-    std::string path_;
+    OutputFile out_;
 };
 
 // Collects the lines in memory (for tests and for building text).

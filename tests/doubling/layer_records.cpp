@@ -13,7 +13,7 @@ namespace rt::testing {
 std::vector<db::TermRecord> doubled_layer(const PhaseTable& P, double W, int NCOEF, double tau, bool accurate) {
     ScratchDir dir;
     db::Writer writer;
-    EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     writer.NREC = 1;
     CurrentLayer layer;
     layer.PFUNC = P;

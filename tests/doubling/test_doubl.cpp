@@ -31,7 +31,7 @@ struct Doubling : ::testing::Test {
             FAIL() << "the series was summed";
         } catch (const rt::Stop& stop) {
             EXPECT_EQ(stop.status(), 16);
-            EXPECT_STREQ(stop.what(), "16");
+            EXPECT_TRUE(std::string(stop.what()).ends_with("check the layer's albedo.\n16")) << stop.what();
         }
     }
 

@@ -28,7 +28,7 @@ Doubled double_layer(const rt::PhaseTable& P, double W, int NCOEF, double tau, c
                      bool accurate) {
     rt::testing::ScratchDir dir;
     rt::db::Writer writer;
-    EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     writer.NREC = 4;
     rt::phase::AngularTables tables;
     rt::text::StringSink single_out, console;

@@ -29,7 +29,7 @@ struct LayerDoubling : ::testing::Test {
     int first = 0;
 
     LayerDoubling() {
-        EXPECT_TRUE(writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        writer.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     }
     void run(const rt::PhaseTable& P, double W, int NCOEF, double tau, int NREC = 4) {
         layer.PFUNC = P;
@@ -64,7 +64,7 @@ TEST_F(LayerDoubling, OnePhaseRecordAndOneTermRecordPerTerm) {
         SCOPED_TRACE(c.name);
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 9;
         rt::text::StringSink out, screen;
         layer.PFUNC = c.P;
@@ -195,7 +195,7 @@ TEST_F(LayerDoubling, RecordsOfATruncatedLayerDescribeTheScaledLayer) {
         SCOPED_TRACE(c.name);
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 4;
         rt::text::StringSink out, screen;
         layer.PFUNC = c.P;
@@ -257,7 +257,7 @@ TEST_F(LayerDoubling, SingleScatteringOfTheRecordIsThatInsideTheDoubledLayer) {
         SCOPED_TRACE("isotropic table of " + std::to_string(scale));
         rt::testing::ScratchDir here;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string()));
+        w.open(here.file("TAPE10I.DAT").string(), here.file("tape10_rec_nos").string());
         w.NREC = 1;
         rt::text::StringSink out, screen;
         layer.PFUNC = rt::testing::isotropic(scale);

@@ -35,7 +35,7 @@ struct Written {
     rt::db::TermRecord term;
     Written() {
         rt::db::Writer w;
-        EXPECT_TRUE(w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
         w.put_title("Titan case", "(I4, '  TITLE')");
         w.put_hapke({0.1, 0.2, 0.3, 0.4}, "(I4, '  Hapke B0, B, C, and H')");
         rt::db::IntervalRecord iv;
@@ -87,7 +87,7 @@ TEST(LayerDatabase, RecordsWrittenBehindAreTheSameBytes) {
         SCOPED_TRACE(behind ? "written behind" : "written at once");
         rt::testing::ScratchDir dir;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
         w.write_behind(behind);
         rt::db::TermRecord term;
         term.S = distinct_matrix(0.5);
@@ -96,7 +96,7 @@ TEST(LayerDatabase, RecordsWrittenBehindAreTheSameBytes) {
             w.put_term(term, "(I4, '  term')");
         }
         w.flush();
-        const std::string flushed = dir.read("TAPE10I.DAT");
+        const std::string flushed = dir.read("TAPE10I.DAT.partial");
         ASSERT_EQ(flushed.size(), 150 * RECORD_BYTES);
         EXPECT_EQ(double_at(flushed, 149 * RECORD_BYTES), 150.0);
         w.NREC = 10;
@@ -167,7 +167,7 @@ TEST(LayerDatabase, TitleReadBeyondTheEndFailsAndOtherReadsThrow) {
 TEST(LayerDatabase, ReaderRejectsIntervalRecordsOutsideItsTables) {
     rt::testing::ScratchDir dir;
     rt::db::Writer w;
-    ASSERT_TRUE(w.open(dir.file("TAPE10I.DAT").string(), dir.file("log").string()));
+    w.open(dir.file("TAPE10I.DAT").string(), dir.file("log").string());
     rt::db::IntervalRecord iv;
     iv.NLAY = 32;
     iv.MMAX = 1;

@@ -525,28 +525,49 @@ TEST(TextLayoutReportLines, LinesOfBothProgramsComeOutCharacterForCharacter) {
 TEST(TextLayoutSinks, FileLinesEndWithCarriageReturnAndLineFeed) {
     rt::testing::ScratchDir dir;
     const std::string path = dir.file("report.out").string();
-    {
-        rt::text::FileSink out(path);
-        ASSERT_TRUE(out.is_open());
-        rt::text::write(out, "(I3, /, ' x')", {5});
-        rt::text::write(out, "(1X)");
-    }
+    rt::text::FileSink out(path);
+    ASSERT_TRUE(out.is_open());
+    rt::text::write(out, "(I3, /, ' x')", {5});
+    rt::text::write(out, "(1X)");
+    out.close();
     EXPECT_EQ(dir.read("report.out"), "  5\r\n x\r\n\r\n");
+}
+
+// The earlier file stays whole until the new one is closed, and stays for
+// good when the new one is abandoned or its sink goes without a close.
+TEST(TextLayoutSinks, FileReplacesTheEarlierOneOnlyWhenClosed) {
+    rt::testing::ScratchDir dir;
+    const std::string path = dir.file("report.out").string();
+    dir.write("report.out", "old\r\n");
     {
-        rt::text::FileSink out(path, rt::text::FileSink::Mode::append);
-        rt::text::write_list(out, {"NAMLIST read OK"});
+        rt::text::FileSink dropped(path);
+        rt::text::write(dropped, "('new')");
+        dropped.flush();
+        EXPECT_EQ(dir.read("report.out"), "old\r\n");
     }
-    EXPECT_EQ(dir.read("report.out"), "  5\r\n x\r\n\r\n NAMLIST read OK\r\n");
+    rt::text::FileSink abandoned(path);
+    rt::text::write(abandoned, "('new')");
+    abandoned.abandon();
+    EXPECT_EQ(dir.read("report.out"), "old\r\n");
     rt::text::FileSink replaced(path);
     rt::text::write(replaced, "('new')");
     replaced.close();
     EXPECT_EQ(dir.read("report.out"), "new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
 }
 
-TEST(TextLayoutSinks, FileThatCannotBeCreatedLeavesTheSinkClosed) {
+TEST(TextLayoutSinks, FileThatCannotBeCreatedNamesItAndTheReason) {
     rt::testing::ScratchDir dir;
     rt::text::FileSink out;
-    EXPECT_FALSE(out.open(dir.file("no_such_dir/report.out").string()));
+    try {
+        out.open(dir.file("no_such_dir/report.out").string());
+        FAIL() << "no error";
+    } catch (const rt::OutputError& e) {
+        EXPECT_EQ(e.status(), 1);
+        EXPECT_NE(std::string(e.what()).find("no_such_dir/report.out cannot be created: No such file or directory"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_FALSE(out.is_open());
     EXPECT_THROW(rt::text::write(out, "('x')"), std::logic_error);
 }

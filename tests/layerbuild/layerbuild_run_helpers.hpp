@@ -26,7 +26,13 @@ struct LayerbuildRun {
     }
     std::vector<std::string> log() const { return dir.lines("tape10_rec_nos"); }
     std::vector<std::string> single_out() const { return dir.lines("SINGLE.OUT"); }
-    std::size_t records() const { return dir.read("TAPE10I.DAT").size() / db::RECORD_BYTES; }
+    // Records up to the end record; the case file kept after it aside.
+    std::size_t records() const {
+        const std::string bytes = dir.read("TAPE10I.DAT");
+        for (std::size_t n = 1; n * db::RECORD_BYTES <= bytes.size(); ++n)
+            if (bytes.compare((n - 1) * db::RECORD_BYTES, 10, "end of run") == 0) return n;
+        return bytes.size() / db::RECORD_BYTES;
+    }
     db::Reader database() const {
         db::Reader r;
         EXPECT_TRUE(r.open(dir.file("TAPE10I.DAT").string()));

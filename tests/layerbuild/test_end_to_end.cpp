@@ -96,11 +96,10 @@ TEST(EndToEnd, RayleighLayerOverAHapkeGroundFollowedByASecondCase) {
     EXPECT_LT(rows[1][3], rows[0][3]);
 }
 
-// A case refused before its first record leaves a database without its end
-// record. The adding program cannot tell whether more cases of the open band
-// were to follow, so it reports none of it, says that layerbuild did not
-// finish, and fails.
-TEST(EndToEnd, RefusedSecondCaseLeavesADatabaseThatSaysSo) {
+// A case refused while the run goes on leaves no database: the outputs of a
+// run are complete or absent. The adding program sees that layerbuild did
+// not finish, says so, and fails without a report.
+TEST(EndToEnd, RefusedSecondCaseLeavesNoDatabaseAndSkyaddSaysWhy) {
     const Chain chain(
         "&PFUNCS PLANET='none' F0=1 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.3 /\n"
         "&PFUNCS WAVLMIN=0.65 TAURAY(1)=0 SPABND(2)=0 /\n",
@@ -111,10 +110,10 @@ TEST(EndToEnd, RefusedSecondCaseLeavesADatabaseThatSaysSo) {
     EXPECT_NE(chain.layer.console.find("The run stopped in case 2 of namlist.int (the group on line 2)"),
               std::string::npos)
         << chain.layer.console;
-    EXPECT_EQ(chain.dir.lines("tape10_rec_nos").back(), "   9  GR, TAU, SO, T, SSO, T for Lambert");
+    EXPECT_FALSE(chain.dir.exists("TAPE10I.DAT"));
+    EXPECT_FALSE(chain.dir.exists("tape10_rec_nos"));
     EXPECT_EQ(chain.sky.status, 1) << chain.sky.console;
-    EXPECT_NE(chain.sky.console.find("ends after case 1 (record 9) without its end record: layerbuild did not finish"),
-              std::string::npos)
+    EXPECT_NE(chain.sky.console.find("The last layerbuild in this folder did not finish"), std::string::npos)
         << chain.sky.console;
     EXPECT_TRUE(chain.albedos().empty());
     EXPECT_FALSE(chain.dir.exists("model_done"));

@@ -44,12 +44,12 @@ TEST(LayerbuildRun, UnreadableCaseFileIsReported) {
     EXPECT_TRUE(contains(result.console, "namlist.int, line 1: the file cannot be read")) << result.console;
 }
 
-TEST(LayerbuildRun, MissingCaseFileWithoutTerminalStops) {
+TEST(LayerbuildRun, MissingCaseFileStopsWithoutWaiting) {
     rt::testing::ScratchDir dir;
     const auto result = dir.run(SKYRT_LAYERBUILD);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(contains(result.console, " ERROR   2 OPENING namlist.int\n")) << result.console;
-    EXPECT_TRUE(contains(result.console, "no terminal")) << result.console;
+    EXPECT_TRUE(contains(result.console, "namlist.int cannot be opened: No such file or directory")) << result.console;
     EXPECT_FALSE(dir.exists("TAPE10I.DAT")) << "nothing is opened after a failed case file";
 }
 
@@ -190,9 +190,9 @@ TEST(LayerbuildRun, MissingPhaseFunctionFileStopsBeforeAnyOutput) {
 }
 
 // A table on the 4 pi convention (mean 4 pi over the sphere) cannot be a
-// phase function: the run stops with status 1 before any record of its case,
-// naming the layer, the file and the integral; the case before it stays in
-// the database. A table that leaves out a forward peak is reported.
+// phase function: the run stops with status 1, naming the layer, the file and
+// the integral, and leaves no database and no log: the outputs of a run are
+// complete or absent. A table that leaves out a forward peak is reported.
 TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
     rt::testing::ScratchDir dir;
     std::string four_pi, cut;
@@ -213,9 +213,9 @@ TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
     EXPECT_TRUE(contains(r.console, " Layer 2: its phase function with the table of file p4pi.dat has (1/2) integral of "
                                     "P dcos(theta) = 12.566, more scattering than there is."))
         << r.console;
-    const auto log = dir.lines("tape10_rec_nos");
-    ASSERT_EQ(log.size(), 10u) << "the first case: title, Hapke, interval, 1 + 4 layer records, 2 Lambert records";
-    EXPECT_EQ(log.back(), "  10  GR, TAU, SO, T, SSO, T for Lambert");
+    for (const char* f : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd", "TAPE10I.DAT.partial"})
+        EXPECT_FALSE(dir.exists(f)) << f;
+    EXPECT_TRUE(dir.exists("layerbuild_unfinished"));
 }
 
 // ---- bad case files: one message naming file and line, status 1 ----

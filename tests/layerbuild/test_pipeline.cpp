@@ -1,7 +1,7 @@
-// Both programs in turn when a run fails: a layer run stopped part way leaves
-// a database that the adding program reads up to its complete bands and
-// then fails on; bad input in the case file leaves the files of the run
-// before it as they were.
+// Both programs in turn when a run fails: a layer run stopped part way, or
+// stopped by bad input in the case file, leaves the files of the run before
+// it as they were, and the adding program refuses to add that run's
+// database under the case file that failed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,14 +33,41 @@ struct LateStop {
     const char* message;
 };
 
-TEST(Pipeline, LayerRunStoppedInsideABandLeavesOnlyTheBandsBeforeIt) {
-    ScratchDir sound;
-    write_inputs(sound, BAND_1 + BAND_2_CASE_1 + BAND_2_CASE_2);
-    ASSERT_EQ(sound.run(SKYRT_LAYERBUILD).status, 0);
-    ASSERT_EQ(sound.run(SKYRT_SKYADD).status, 0);
-    const std::vector<std::string> all_bands = sound.lines("INTENSI.ALB");
-    ASSERT_EQ(all_bands.size(), 3u);
+const char* const OUTPUTS[] = {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd",
+                               "INTENSI.OUT", "INTENSI.ALB", "INTENSI.nc"};
 
+std::vector<std::string> outputs_of(const ScratchDir& dir) {
+    std::vector<std::string> bytes;
+    for (const char* f : OUTPUTS) bytes.push_back(dir.read(f));
+    return bytes;
+}
+
+// A sound run of both programs, whose outputs a failed run must leave.
+std::vector<std::string> sound_run(const ScratchDir& dir) {
+    write_inputs(dir, BAND_1 + BAND_2_CASE_1 + BAND_2_CASE_2);
+    EXPECT_EQ(dir.run(SKYRT_LAYERBUILD).status, 0);
+    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 0);
+    EXPECT_TRUE(dir.exists("model_done"));
+    return outputs_of(dir);
+}
+
+// After a failed layerbuild: every file of the sound run byte for byte as it
+// was, and skyadd refuses the database with the advice to run layerbuild
+// again, writes nothing and leaves no model_done.
+void expect_previous_run_kept_and_refused(const ScratchDir& dir, const std::vector<std::string>& before,
+                                          const std::string& what) {
+    const std::vector<std::string> after = outputs_of(dir);
+    for (std::size_t k = 0; k < before.size(); ++k)
+        EXPECT_TRUE(after[k] == before[k]) << what << ": " << OUTPUTS[k] << " changed";
+    const auto sky = dir.run(SKYRT_SKYADD);
+    EXPECT_EQ(sky.status, 1) << what << ": " << sky.console;
+    EXPECT_NE(sky.console.find("Run layerbuild again"), std::string::npos) << what << ": " << sky.console;
+    EXPECT_FALSE(dir.exists("model_done")) << what;
+    EXPECT_TRUE(outputs_of(dir) == before) << what << ": skyadd changed an output";
+    for (const char* f : OUTPUTS) EXPECT_FALSE(dir.exists(std::string(f) + ".partial")) << what << ": " << f;
+}
+
+TEST(Pipeline, LayerRunStoppedInsideABandKeepsThePreviousRun) {
     const LateStop stops[] = {
         {"nothing to add up", "&PFUNCS WAVL=0.72 TAURAY(1)=0 TAUHG(1)=0 SPABND(2)=0 /\n", "nothing to add up"},
         {"particle optics without integration limits",
@@ -49,38 +76,25 @@ TEST(Pipeline, LayerRunStoppedInsideABandLeavesOnlyTheBandsBeforeIt) {
     };
     for (const LateStop& s : stops) {
         ScratchDir dir;
-        write_inputs(dir, BAND_1 + BAND_2_CASE_1 + s.group);
-        dir.write("model_done", "");  // left by an earlier run
+        const std::vector<std::string> before = sound_run(dir);
+        dir.write("namlist.int", BAND_1 + BAND_2_CASE_1 + s.group);
         const auto layer = dir.run(SKYRT_LAYERBUILD);
         EXPECT_EQ(layer.status, 1) << s.what << ": " << layer.console;
         EXPECT_NE(layer.console.find(s.message), std::string::npos) << layer.console;
         EXPECT_NE(layer.console.find("The run stopped in case 3 of namlist.int (the group on line 4)"),
                   std::string::npos)
             << layer.console;
-        const auto sky = dir.run(SKYRT_SKYADD);
-        EXPECT_EQ(sky.status, 1) << s.what << ": " << sky.console;
-        EXPECT_NE(sky.console.find("ends after case 2"), std::string::npos) << sky.console;
-        EXPECT_NE(sky.console.find("layerbuild did not finish"), std::string::npos) << sky.console;
-        EXPECT_FALSE(dir.exists("model_done")) << s.what;
-        // Band 1 is complete and the same as in the sound run; band 2 lacks a case.
-        EXPECT_EQ(dir.lines("INTENSI.ALB"), std::vector<std::string>(all_bands.begin(), all_bands.begin() + 2))
-            << s.what;
+        expect_previous_run_kept_and_refused(dir, before, s.what);
     }
 }
 
 // Bad input anywhere in the case file, in the values or in a file a case
-// names: the run stops before it opens an output, and the database, its log
-// and both reports of the run before are byte for byte as they were, so the
-// adding program still reproduces that run.
+// names: the run stops before it opens an output, and every file of the run
+// before is byte for byte as it was; the adding program refuses to report
+// that run's database under the edited case file.
 TEST(Pipeline, TypoInTheCaseFileLeavesThePreviousRunAsItWas) {
     ScratchDir dir;
-    write_inputs(dir, BAND_1 + BAND_2_CASE_1 + BAND_2_CASE_2);
-    ASSERT_EQ(dir.run(SKYRT_LAYERBUILD).status, 0);
-    ASSERT_EQ(dir.run(SKYRT_SKYADD).status, 0);
-    const char* outputs[] = {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd", "INTENSI.ALB"};
-    std::vector<std::string> before;
-    for (const char* f : outputs) before.push_back(dir.read(f));
-
+    const std::vector<std::string> before = sound_run(dir);
     const struct {
         const char* what;
         std::string last_group;
@@ -98,10 +112,28 @@ TEST(Pipeline, TypoInTheCaseFileLeavesThePreviousRunAsItWas) {
         EXPECT_EQ(r.status, 1) << t.what;
         EXPECT_NE(r.console.find(t.message), std::string::npos) << r.console;
         EXPECT_EQ(r.console.find("NAMLIST read OK"), std::string::npos) << "no case was processed: " << r.console;
-        for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(dir.read(outputs[k]) == before[k]) << t.what << ": " << outputs[k];
-        ASSERT_EQ(dir.run(SKYRT_SKYADD).status, 0) << t.what;
-        EXPECT_EQ(dir.read("INTENSI.ALB"), before[4]) << t.what;
+        expect_previous_run_kept_and_refused(dir, before, t.what);
     }
+}
+
+// A case file edited after a sound layerbuild: skyadd names the first line
+// that differs and adds nothing; the case file put back, it runs again.
+TEST(Pipeline, CaseFileEditedAfterLayerbuildIsRefused) {
+    ScratchDir dir;
+    const std::vector<std::string> before = sound_run(dir);
+    const std::string sound_case_file = dir.read("namlist.int");
+    dir.write("namlist.int", BAND_1 + BAND_2_CASE_1 + "&PFUNCS WAVL=0.72 TAURAY(1)=0.09 /\n");
+    const auto sky = dir.run(SKYRT_SKYADD);
+    EXPECT_EQ(sky.status, 1) << sky.console;
+    EXPECT_NE(sky.console.find("namlist.int is not the case file TAPE10I.DAT was made from: the two differ from "
+                               "line 4 on"),
+              std::string::npos)
+        << sky.console;
+    EXPECT_FALSE(dir.exists("model_done"));
+    EXPECT_TRUE(outputs_of(dir) == before);
+    dir.write("namlist.int", sound_case_file);
+    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 0);
+    EXPECT_TRUE(dir.exists("model_done"));
 }
 
 }  // namespace

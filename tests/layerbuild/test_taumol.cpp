@@ -94,6 +94,35 @@ TEST(TAUMOL, TitanLayersInOrderSumToTheCumulativeColumn) {
     expect_rel(sum, titan_cumulative(0.3 + 2.5 + 40.0), 1e-12);
 }
 
+// Above the table's top (10^-1.653 mbar, about 22 microbar) the gas column,
+// and with it the Rayleigh depth, is proportional to the pressure range:
+// top layers of 1 to 20 microbar get depths in the ratio of their
+// thicknesses (1 microbar a tenth of 10), and the layer below, down to
+// 1 mbar, its share of the column to the table's value at 1 mbar, positive
+// and growing with the depth of its bottom.
+TEST(TAUMOL, TitanAboveItsTableIsProportionalToThePressureRange) {
+    const double per_mbar = std::pow(10.0, -1.08);  // column per unit pressure at the table's top
+    double previous_below = 0;
+    for (const double top : {0.001, 0.002, 0.005, 0.01, 0.02}) {
+        SlotReals DP{};
+        DP(1) = top;
+        DP(2) = 1.0 - top;
+        double GASCOL = 0, TRAY = 0;
+        TAUMOL("titan", 1, DP, 0.5, mixing(0.02), GASCOL, TRAY, 0.0);
+        expect_rel(GASCOL, per_mbar * top, 1e-12);
+        expect_rel(TRAY, (0.02 * sCH4_05 + 0.98 * sN2_05) * per_mbar * top, 1e-12);
+        double below = 0, TRAY2 = 0;
+        TAUMOL("titan", 2, DP, 0.5, mixing(0.02), below, TRAY2, 0.0);
+        EXPECT_GT(below, 0.0) << top;
+        expect_rel(GASCOL + below, titan_cumulative(1.0), 1e-12);
+        if (previous_below > 0) EXPECT_LT(below, previous_below) << "a thicker top layer leaves less below it";
+        previous_below = below;
+    }
+    // Continuous where the table takes over.
+    const double x0 = std::pow(10.0, -1.653);
+    expect_rel(titan_column(x0 * (1 - 1e-12)), titan_column(x0 * (1 + 1e-12)), 1e-9);
+}
+
 TEST(TAUMOL, TitanColumnDependsOnlyOnTheLayersOwnPressureRange) {
     SlotReals DP{};
     DP(1) = 1.0;

@@ -145,14 +145,11 @@ TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
     const std::vector<std::string> classic = {"--classic"};
     const Outputs serial = run_with_threads(inputs, 1, classic);
     ASSERT_EQ(serial.status, 16) << serial.out << serial.err;
-    // The records of the terms before the one that stops, and nothing after.
-    const std::string& log = serial.files.at("tape10_rec_nos");
-    const std::size_t terms = count(log, "WOTRU");
-    EXPECT_GT(terms, 1u);
-    EXPECT_LT(terms, 31u);
-    EXPECT_EQ(serial.files.at("TAPE10I.DAT").size(), (4 + terms) * 15552);
+    // The stop of the lowest term, once, and no output: a run that stops
+    // leaves no part of its files.
+    EXPECT_TRUE(serial.files.empty());
     EXPECT_EQ(count(serial.out, "Program stopped by divergent series in DOUBL"), 1u);
-    EXPECT_EQ(count(serial.files.at("SINGLE.OUT"), "SINGULAR MULTIPLE-REFLECTION SYSTEM"), 1u);
+    EXPECT_EQ(count(serial.err, "The run stopped in case 1 of namlist.int"), 1u) << serial.err;
     EXPECT_EQ(serial.err.substr(serial.err.size() - 3), "16\n");
     expect_same_for_every_thread_count(inputs, serial, classic);
 }

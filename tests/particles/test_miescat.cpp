@@ -12,6 +12,7 @@
 #include "particles/miehiss.hpp"
 #include "particles/miescat.hpp"
 #include "particles/reference_mie.hpp"
+#include "phase/phase_functions.hpp"
 #include "base/stop.hpp"
 
 namespace rt::particles {
@@ -214,21 +215,42 @@ TEST(MieScat, NarrowDistributionFollowsSingleSphere) {
     }
     EXPECT_NEAR(run.out.KEXT, PI * A * A * QEXT, 1e-4 * run.out.KEXT);
     EXPECT_NEAR(run.out.W, ALBEDO, 1e-4);
-    // The printed check leaves out 10 to 11 degrees.
+    // The printed checks are the moments of that phase function over the
+    // whole sphere: its mean 1, and its asymmetry parameter by an
+    // independent rule (the trapezoid rule in cos(theta) on the grid).
     double GASYM = 0, GTEST = 0;
     simpson_checks(run.out.P, GASYM, GTEST);
-    EXPECT_GT(GTEST, 0.96);
-    EXPECT_LT(GTEST, 0.998);
+    EXPECT_NEAR(GTEST, 1.0, 1e-4);
+    double g = 0.0;
+    for (int i = 1; i < NANG; ++i) {
+        const double c0 = std::cos(testing::grid_angle(i)), c1 = std::cos(testing::grid_angle(i + 1));
+        g += 0.25 * (c0 - c1) * (c0 * run.out.P(i) + c1 * run.out.P(i + 1));
+    }
+    EXPECT_NEAR(GASYM, g, 1e-3);
+    EXPECT_EQ(run.out.GASYM, GASYM);
 }
 
-TEST(MieScat, PrintedChecksOfUniformPhaseFunction) {
-    // P = 1: the Simpson rule without the 10 to 11 degree interval gives
-    // 0.99783 instead of 1.
-    PhaseTable P{};
-    P.fill(1.0);
-    double GASYM = 0, GTEST = 0;
-    simpson_checks(P, GASYM, GTEST);
-    EXPECT_NEAR(GTEST, 0.99783, 5e-6);
+// The printed checks cover the whole angle range: for phase functions
+// whose moments are known in closed form, GTEST is their mean 1 and G their
+// asymmetry parameter (Henyey-Greenstein: g), to the Simpson rule's
+// accuracy. Without the strip from 10 to 11 degrees G was 3 % low for
+// g = 0.7 and GTEST 0.99783 for P = 1.
+TEST(MieScat, PrintedChecksAreTheMomentsOfThePhaseFunction) {
+    struct Case {
+        const char* what;
+        PhaseTable P;
+        double asymmetry, tolerance;
+    };
+    PhaseTable uniform{};
+    uniform.fill(1.0);
+    for (const Case& c : {Case{"uniform", uniform, 0.0, 1e-9}, Case{"HG 0.5", testing::henyey_greenstein_table(0.5), 0.5, 1e-5},
+                          Case{"HG 0.7", testing::henyey_greenstein_table(0.7), 0.7, 1e-5},
+                          Case{"HG 0.85", testing::henyey_greenstein_table(0.85), 0.85, 1e-4}}) {
+        double GASYM = 0, GTEST = 0;
+        simpson_checks(c.P, GASYM, GTEST);
+        EXPECT_NEAR(GTEST, 1.0, c.tolerance) << c.what;
+        EXPECT_NEAR(GASYM, c.asymmetry, c.tolerance) << c.what;
+    }
 }
 
 TEST(MieScat, EvenAndOddPointCounts) {

@@ -163,7 +163,7 @@ TEST_F(MeanPhaseMatrices, NoTransmissionForOneCosineFailsWithStopCode100) {
         FAIL() << "the renormalisation converged";
     } catch (const rt::Stop& stop) {
         EXPECT_EQ(stop.status(), 100);
-        EXPECT_STREQ(stop.what(), "100");
+        EXPECT_TRUE(std::string(stop.what()).ends_with("energy.\n A forward peak narrower than the quadrature resolves is the usual cause: give the layer a broader phase function (a smaller G1 or G2, or a tabulated function without the peak).\n100")) << stop.what();
     }
     ASSERT_EQ(single_out.lines.size(), 3u);
     EXPECT_EQ(single_out.lines[0], "");

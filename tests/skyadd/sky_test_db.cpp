@@ -10,7 +10,7 @@ namespace skytest {
 
 void write_database(const std::string& path, const std::vector<Case>& cases, bool end_record) {
     rt::db::Writer w;
-    if (!w.open(path, path + ".log")) throw std::runtime_error("cannot write " + path);
+    w.open(path, path + ".log");
     for (const Case& c : cases) {
         w.put_title(c.title, "(I4, '  TITLE')");
         w.put_hapke(c.hapke, "(I4, '  Hapke B0, B, C, and H')");

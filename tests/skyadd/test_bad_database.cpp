@@ -115,6 +115,13 @@ TEST_P(DamagedDatabase, FailsWithItsMessageAndKeepsOnlyCompleteBands) {
     EXPECT_NE(r.console.find(d.message), std::string::npos) << r.console;
     EXPECT_NE(r.console.find(" skyadd: TAPE10I.DAT: "), std::string::npos) << r.console;
     EXPECT_FALSE(dir.exists("model_done"));
+    if (d.bands.empty()) {
+        // No band complete: the run leaves no report at all.
+        EXPECT_NE(r.console.find("No band is complete: nothing is reported."), std::string::npos) << r.console;
+        EXPECT_FALSE(dir.exists("INTENSI.ALB"));
+        EXPECT_FALSE(dir.exists("INTENSI.OUT"));
+        return;
+    }
     const auto alb = dir.lines("INTENSI.ALB");
     ASSERT_EQ(alb.size(), 1 + d.bands.size()) << dir.read("INTENSI.ALB");
     for (std::size_t n = 0; n < d.bands.size(); ++n) EXPECT_EQ(std::stod(alb[n + 1].substr(0, 8)), d.bands[n]);

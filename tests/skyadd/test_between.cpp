@@ -112,7 +112,9 @@ TEST(Between, DivergentSeriesStopsTheRunWithCode12) {
         FAIL() << "no stop";
     } catch (const rt::Stop& s) {
         EXPECT_EQ(s.status(), 12);
-        EXPECT_EQ(std::string(s.what()), "12");
+        const std::string text = s.what();
+        EXPECT_NE(text.find("element (1, 1) after 9 passes"), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("\n12")) << "the stop code is the last line: " << text;
     }
     // (/, 10X, 3I5, 3(2X, E13.6)): an empty line, then element (1, 1), the
     // pass counter 9, and the last upward term, the downward and the newest

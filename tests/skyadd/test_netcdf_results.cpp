@@ -216,18 +216,26 @@ TEST(NetcdfResults, BandsAreSolarFluxWeightedMeansOfTheirCases) {
 TEST(NetcdfResults, AFileThatCannotBeWrittenIsTheUsersError) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("taken"));
-    for (const std::string& path : {dir.file("taken").string(), dir.file("no/such/folder.nc").string()}) {
-        try {
-            ResultsFile out;
-            out.create(path);
-            out.write(RunResults{});
-            ADD_FAILURE() << path << " was written";
-        } catch (const rt::InputError& e) {
-            EXPECT_EQ(e.file(), path);
-            EXPECT_NE(std::string(e.what()).find("cannot write the results"), std::string::npos) << e.what();
-        }
+    const std::string taken = dir.file("taken").string();
+    try {
+        ResultsFile out;
+        out.create(taken);
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const rt::OutputError& e) {
+        EXPECT_EQ(e.file(), taken);
+        EXPECT_NE(std::string(e.what()).find("cannot be replaced: Is a directory"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken"))) << "what stood there is left alone";
+    EXPECT_TRUE(std::filesystem::is_directory(taken)) << "what stood there is left alone";
+    const std::string nowhere = dir.file("no/such/folder.nc").string();
+    try {
+        ResultsFile out;
+        out.create(nowhere);
+        out.write(RunResults{});
+        ADD_FAILURE() << "written into a folder that does not exist";
+    } catch (const rt::InputError& e) {
+        EXPECT_EQ(e.file(), nowhere);
+        EXPECT_NE(std::string(e.what()).find("cannot write the results"), std::string::npos) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -259,12 +267,13 @@ TEST(NetcdfResults, LambertGroundAloneInFullPrecision) {
     EXPECT_EQ(f.text(nullptr, "case_file"), " &PFUNCS TITLE='synthetic' /\n");
 }
 
-TEST(NetcdfResults, OnlyARunThatEndsNormallyLeavesResults) {
+// An earlier run's file stays, byte for byte, until a run ends normally.
+TEST(NetcdfResults, OnlyARunThatEndsNormallyReplacesResults) {
     ScratchDir dir;
     skytest::write_inputs(dir);
     dir.write("INTENSI.nc", "left by an earlier run");
     EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "no database";
-    EXPECT_FALSE(dir.exists("INTENSI.nc"));
+    EXPECT_EQ(dir.read("INTENSI.nc"), "left by an earlier run");
 
     // A case deeper than the geometry file stops the run after start-up.
     skytest::Case deep;
@@ -272,7 +281,8 @@ TEST(NetcdfResults, OnlyARunThatEndsNormallyLeavesResults) {
     skytest::write_database(dir.file("TAPE10I.DAT").string(), {deep});
     dir.write("THETAS_LAYER.DAT", "60\n");
     EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "one angle for two levels";
-    EXPECT_FALSE(dir.exists("INTENSI.nc")) << "an unfinished file is removed";
+    EXPECT_EQ(dir.read("INTENSI.nc"), "left by an earlier run");
+    EXPECT_FALSE(dir.exists("INTENSI.nc.partial")) << "an unfinished file is removed";
 
     skytest::write_inputs(dir);
 

@@ -473,7 +473,7 @@ TEST(SkyaddRunEnds, MissingAndUnopenableFiles) {
         {{"no structure file", " skyadd: atmos.new: cannot open the file", 1}, "atmos.new", false},
         {{"report is a folder", " ERROR  21 OPENING INTENSI.OUT\n", 1}, "INTENSI.OUT", true},
         {{"albedo table is a folder", " ERROR  21 OPENING INTENSI.ALB\n", 1}, "INTENSI.ALB", true},
-        {{"results file is a folder", " skyadd: INTENSI.nc: cannot write the results", 1}, "INTENSI.nc", true},
+        {{"results file is a folder", " INTENSI.nc cannot be replaced: Is a directory", 1}, "INTENSI.nc", true},
     };
     for (const Fault& f : faults) {
         ScratchDir dir;
@@ -547,12 +547,13 @@ TEST(SkyaddRunEnds, DivergentFieldSeriesStopsWithCode12) {
     const auto r = run(dir, {c});
     expect_early_end(dir, r, {"divergent series", "\n12\n", 12});
     EXPECT_EQ(r.console.rfind("12\n"), r.console.size() - 3) << "the stop code is the last line";
-    // The failure line is the last line of the report: element (1, 1), pass 9.
-    const auto out = dir.lines("INTENSI.OUT");
-    ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[out.size() - 2], "");
-    EXPECT_EQ(out.back().substr(0, 25), "              1    1    9");
-    EXPECT_EQ(dir.lines("INTENSI.ALB").size(), 1u);
+    // The stop names the case, the element and the pass; the run's reports,
+    // cut short, are not left.
+    EXPECT_NE(r.console.find("The run stopped in case 1 (title record 1 of TAPE10I.DAT)"), std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("element (1, 1) after 9 passes"), std::string::npos) << r.console;
+    EXPECT_FALSE(dir.exists("INTENSI.OUT"));
+    EXPECT_FALSE(dir.exists("INTENSI.ALB"));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ Outputs run_skyadd(const ScratchDir& dir, int threads) {
     o.status = r.status;
     o.console = r.out;
     o.errors = r.err;
-    o.report = rt::testing::unstamped(dir.read("INTENSI.OUT"));
-    o.albedo = dir.read("INTENSI.ALB");
+    if (dir.exists("INTENSI.OUT")) o.report = rt::testing::unstamped(dir.read("INTENSI.OUT"));
+    if (dir.exists("INTENSI.ALB")) o.albedo = dir.read("INTENSI.ALB");
     o.done = dir.exists("model_done");
     return o;
 }
@@ -116,6 +116,7 @@ TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
     const Outputs serial = run_skyadd(dir, 1);
     ASSERT_EQ(serial.status, 12) << serial.console;
     EXPECT_FALSE(serial.done);
+    EXPECT_FALSE(dir.exists("INTENSI.OUT")) << "a stopped run leaves no report";
     // One line per element of the upper triangle, from term 3 alone.
     std::size_t reported = 0;
     for (std::size_t at = 0; (at = serial.console.find("CONVERGENCE PROBLEM IN ADDUP!", at)) != std::string::npos; ++at)

@@ -107,7 +107,7 @@ TEST_F(HapkeGround, FourierTermsAgreeWithADirectAzimuthalQuadrature) {
 TEST_F(HapkeGround, WritesOnePhaseRecordAndOneReflectingTermPerFourierTerm) {
     rt::testing::ScratchDir dir;
     rt::db::Writer db;
-    ASSERT_TRUE(db.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    db.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     db.NREC = 5;
     rt::CurrentLayer layer;
     layer.NCOEF = 3;
@@ -149,7 +149,7 @@ TEST_F(HapkeGround, WritesOnePhaseRecordAndOneReflectingTermPerFourierTerm) {
 TEST_F(HapkeGround, UnphysicalParametersStop) {
     rt::testing::ScratchDir dir;
     rt::db::Writer db;
-    ASSERT_TRUE(db.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+    db.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
     rt::CurrentLayer layer;
     layer.NCOEF = 2;
     rt::text::StringSink single_out;

@@ -14,7 +14,7 @@ TEST(Lambert, WritesAnIsotropicPhaseRecordAndOneReflectingTerm) {
         SCOPED_TRACE("GR = " + std::to_string(GR));
         rt::testing::ScratchDir dir;
         rt::db::Writer w;
-        ASSERT_TRUE(w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string()));
+        w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
         w.NREC = 11;
         rt::surface::LAMBERT(GR, 3.7, w);
         w.close();
