@@ -57,12 +57,20 @@ void store_diagonals(const LevelStores& lv, TermOutput& term) {
 }
 
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                     TermOutput& term, int M) {
+                     TermOutput& term, int M, const SunDirections* suns, const SunColumnWork* columns) {
     const LagrangeStencil st = toward_sun(q, sun.XMU0(1));
     double u[N];
     for (int k = 1; k <= N; ++k) {
-        u[k - 1] = radiance_at_sun(q, st, lv.RBELOW(1), k);
-        term.up(k, 1) = u[k - 1] - radiance_at_sun(q, st, lv.SSBELOW(1), k);
+        if (columns) {
+            // The column of the level's own sun: computed, not interpolated.
+            const int s = suns->of_level(1);
+            const double m = q.XMU(k) * FOUR_PI;
+            u[k - 1] = columns->RB(k, s) / m;
+            term.up(k, 1) = u[k - 1] - columns->SSB(k, s) / m;
+        } else {
+            u[k - 1] = radiance_at_sun(q, st, lv.RBELOW(1), k);
+            term.up(k, 1) = u[k - 1] - radiance_at_sun(q, st, lv.SSBELOW(1), k);
+        }
         term.down(k, 1) = 0.0;
     }
     if (M != 1) return;

@@ -6,6 +6,7 @@
 // (band_report.hpp).
 #include "database/layer_database.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 #include "adding/term_output.hpp"
 
 namespace rt::sky {
@@ -20,7 +21,8 @@ void store_diagonals(const LevelStores& lv, TermOutput& term);
 // The term's radiances at the top of the atmosphere; for term 1 also the
 // fluxes of level 1.
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                     TermOutput& term, int M);
+                     TermOutput& term, int M,
+                     const SunDirections* suns = nullptr, const SunColumnWork* columns = nullptr);
 
 // The term's radiances at an inner level I from the matrices D and U that
 // BETWEEN returned; for term 1 also the fluxes of the level.

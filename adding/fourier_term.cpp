@@ -10,10 +10,11 @@ void sweeps(const CaseView& view, TermWorker& w, int M, TermOutput& term) {
     const Quadrature& q = view.quad;
     const CaseData& cs = view.cs;
     ReportSinks report{term.out, term.console};
-    upward_sweep(w.database, w.loader, q, cs, w.levels, w.sweep, w.addup, report, M);
+    const SunColumnWork* columns = view.suns && w.sun_columns.on ? &w.sun_columns : nullptr;
+    upward_sweep(w.database, w.loader, q, cs, w.levels, w.sweep, w.addup, report, M, view.suns, &w.sun_columns);
     if (M == 1) term.SPHERICAL = spherical_albedo(q, w.levels);
     store_diagonals(w.levels, term);
-    top_level_field(q, view.sun, cs, w.levels, term, M);
+    top_level_field(q, view.sun, cs, w.levels, term, M, columns ? view.suns : nullptr, columns);
 
     start_downward_sweep(w.database, w.loader, cs, w.levels, w.sweep, M);
     for (int I = 2; I <= cs.NLAY; ++I) {

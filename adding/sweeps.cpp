@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "adding/matrix_tests.hpp"
+
 namespace rt::sky {
 
 namespace {
@@ -16,8 +18,12 @@ void along(const Cosines& XMU, double tau, Cosines& e) {
 }  // namespace
 
 void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs, LevelStores& lv,
-                  SweepState& sw, AddupWork& wk, ReportSinks& report, int M) {
+                  SweepState& sw, AddupWork& wk, ReportSinks& report, int M, const SunDirections* suns,
+                  SunColumnWork* x) {
     const Cosines& XMU = q.XMU;
+    const bool columns = suns != nullptr && x != nullptr && x->on;
+    const int NS = columns ? suns->NS : 0;
+    auto to_sun = [&](double tau, int s) { return std::exp(-tau / suns->MU0(s)); };
     // The lowest block; a block without term M does not reflect for it.
     int L = cs.NLAY;
     if (M <= cs.MAXCO(L)) {
@@ -38,18 +44,34 @@ void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, co
             SS0(j, i) = sw.SS(j, i) * to_ground(i);
         }
     sw.RB = RB0;
+    if (columns) {
+        load_sun_columns(*x, ld, cs, *suns, M, L);
+        for (int s = 1; s <= NS; ++s)
+            for (int i = 1; i <= N; ++i) {
+                x->RB(i, s) = x->R1(i, s);
+                x->SSB(i, s) = x->SS(i, s) * to_sun(cs.TAUC(L), s);
+            }
+    }
 
     for (L = cs.NLAY - 1; L >= 1; --L) {
         const Matrix11& SSunder = lv.SSBELOW(L + 1);
         Matrix11& SSL = lv.SSBELOW(L);
         if (M <= cs.MAXCO(L)) {
             LOADM(database, ld, cs, M, L, sw.R1, sw.T1, sw.SS, sw.TS, sw.W, sw.TAU);
+            const bool nothing_below = any_exactly_zero(sw.RB), not_scattering = all_exactly_zero(sw.R1);
             ADDUP(q, wk, report, cs.TAUL(L), sw.R1, sw.T1, sw.RB, M);
             Cosines through, down;  // attenuation through block L and from the top to it
             along(XMU, cs.TAUL(L), through);
             along(XMU, cs.TAUC(L), down);
             for (int i = 1; i <= N; ++i)
                 for (int j = 1; j <= N; ++j) SSL(i, j) = through(i) * SSunder(i, j) + down(j) * sw.SS(i, j);
+            if (columns) {
+                load_sun_columns(*x, ld, cs, *suns, M, L);
+                addup_sun_columns(q, wk, *suns, cs.TAUL(L), sw.R1, sw.T1, nothing_below, not_scattering, *x, M);
+                for (int s = 1; s <= NS; ++s)
+                    for (int i = 1; i <= N; ++i)
+                        x->SSB(i, s) = through(i) * x->SSB(i, s) + to_sun(cs.TAUC(L), s) * x->SS(i, s);
+            }
         } else {
             // The block only attenuates the light reflected from below it.
             Cosines through;
@@ -58,6 +80,11 @@ void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, co
                 for (int j = 1; j <= N; ++j) {
                     sw.RB(i, j) = std::exp(-cs.TAUL(L) * (1.0 / XMU(i) + 1.0 / XMU(j))) * sw.RB(i, j);
                     SSL(i, j) = through(i) * SSunder(i, j);
+                }
+            for (int s = 1; s <= NS; ++s)
+                for (int i = 1; i <= N; ++i) {
+                    x->RB(i, s) = std::exp(-cs.TAUL(L) * (1.0 / XMU(i) + 1.0 / suns->MU0(s))) * x->RB(i, s);
+                    x->SSB(i, s) = through(i) * x->SSB(i, s);
                 }
         }
         lv.RBELOW(L) = sw.RB;

@@ -142,7 +142,8 @@ void SkyRun::start_up() {
     require_database_of_case_file(database, CASE_FILE);
     require_database_suns();
     start_reports();
-    terms.start(threads, DATABASE_FILE);
+    terms.start(threads, DATABASE_FILE, EXTRA_DATABASE_FILE);
+    suns = sun_directions(sun);
 }
 
 void SkyRun::read_geometry() {
@@ -241,7 +242,7 @@ void SkyRun::begin_case() {
 }
 
 void SkyRun::add_case() {
-    terms.add_terms({quad, sun, cs}, loader, results, intensi_out, console);
+    terms.add_terms({quad, sun, cs, &suns}, loader, results, intensi_out, console);
     geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
                          [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });

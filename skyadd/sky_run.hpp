@@ -13,6 +13,7 @@
 #include "results/netcdf_results.hpp"
 #include "results/run_results.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 #include "adding/term_loop.hpp"
 
 namespace rt::sky {
@@ -46,6 +47,7 @@ public:
     CaseResults results;
     BandSums band;
     TermLoop terms;
+    SunDirections suns;  // the true suns of the levels
     LineValues line_values;
     RunResults collected;  // every case and band, for the results file
     CasePartRecorder part_recorder;
