@@ -82,15 +82,27 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
 }
 
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M) {
+                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M,
+                       const SunDirections* suns, const SunColumnWork* columns) {
     const double mu0 = sun.XMU0(I);
     const LagrangeStencil st = toward_sun(q, mu0);
     double u[N], d[N];
     for (int k = 1; k <= N; ++k) {
-        const double s = radiance_at_sun(q, st, lv.SSBELOW(I), k);
-        const double t = radiance_at_sun(q, st, lv.SSABOVE(I - 1), k);
-        u[k - 1] = at_sun(st, U, k);
-        d[k - 1] = at_sun(st, D, k);
+        double s, t;
+        if (columns) {
+            // The columns of the level's own sun: computed, not interpolated.
+            const int c = suns->of_level(I);
+            const double m = q.XMU(k) * FOUR_PI;
+            s = columns->SSBELOW(I)(k, c) / m;
+            t = columns->SSA(k, c) / m;
+            u[k - 1] = columns->U(k, c);
+            d[k - 1] = columns->D(k, c);
+        } else {
+            s = radiance_at_sun(q, st, lv.SSBELOW(I), k);
+            t = radiance_at_sun(q, st, lv.SSABOVE(I - 1), k);
+            u[k - 1] = at_sun(st, U, k);
+            d[k - 1] = at_sun(st, D, k);
+        }
         term.up(k, I) = u[k - 1] - s;
         term.down(k, I) = d[k - 1] - t;
     }

@@ -27,7 +27,8 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
 // The term's radiances at an inner level I from the matrices D and U that
 // BETWEEN returned; for term 1 also the fluxes of the level.
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
+                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M,
+                       const SunDirections* suns = nullptr, const SunColumnWork* columns = nullptr);
 
 // Term M into the case: its diagonals, and for term 1 the fluxes and the
 // spherical albedo.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adding/adding.hpp"
+#include "adding/between.hpp"
 #include "adding/loader.hpp"
 #include "adding/sky_state.hpp"
 #include "database/extra_directions_file.hpp"
@@ -36,10 +37,17 @@ struct SunColumnWork {
     bool on = false;  // the database has extra directions
     db::ExtraReader extra;
     std::unique_ptr<db::ExtraTermRecord> record = std::make_unique<db::ExtraTermRecord>();
-    SunColumns R1{}, T1{}, SS{};  // the block read
+    SunColumns R1{}, T1{}, SS{}, TS{};  // the block read
     SunColumns RB{};              // everything below the level
     SunColumns SSB{};             // its single-scattering part, sunlight attenuated down to the level
-    SunColumns B{};               // work: the multiple-reflection sum
+    Vec<SunColumns, MAX_LEVELS> RBELOW{}, SSBELOW{};  // RB and SSB of every level
+    SunColumns R{}, X1{};         // the slab above the level: reflection, diffuse transmission
+    SunColumns SSA{};             // the single scattering leaving the slab downward
+    SunColumns D{}, U{};          // the field of the level, per 4 pi mu
+    SunColumns B{}, SB{}, SQ{};   // work: multiple-reflection sums
+    // The slab on entry to ADDDN and its short cuts, for the columns after it.
+    Matrix11 X2_entry{}, X1_entry{};
+    bool block_reflects = false, slab_reflects = false, pending = false;
     // Opens the extra directions of the database at `database_path` when
     // there are any (the file TAPE10X.DAT beside it).
     void open(const std::string& extra_path);
@@ -55,5 +63,21 @@ void load_sun_columns(SunColumnWork& x, const LoaderState& ld, const CaseData& c
 void addup_sun_columns(const Quadrature& q, const AddupWork& wk, const SunDirections& sd, double TAU,
                        const Matrix11& R1, const Matrix11& T1, bool nothing_below, bool not_scattering,
                        SunColumnWork& x, int M);
+
+// The slab of block 1 alone (its columns just loaded), or nothing.
+void start_downward_columns(SunColumnWork& x);
+
+// The columns of ADDDN for block I (just loaded) below the slab: the short
+// cuts as ADDDN decides them (`block_reflects`: S not negligible;
+// `slab_reflects`: R or X2 not), X2 the slab's reflection from below before
+// ADDDN, wk its work after it.
+void adddn_sun_columns(const Quadrature& q, const AdddnWork& wk, const SunDirections& sd, double TAUC, double TAU,
+                       const Matrix11& X2, const Matrix11& X1, const Matrix11& T, bool block_reflects,
+                       bool slab_reflects, SunColumnWork& x, int M);
+
+// The columns of BETWEEN at a level of depth TAUC (the other depths 0), with
+// RB and its columns those of the level, wk BETWEEN's work after it.
+void between_sun_columns(const Quadrature& q, const BetweenWork& wk, const SunDirections& sd, double TAUC,
+                         const Matrix11& X2, const Matrix11& RB, int I, SunColumnWork& x, int M);
 
 }  // namespace rt::sky

@@ -29,11 +29,12 @@ void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, co
 
 // The slab of block 1 alone, for term M, and SSABOVE(1).
 void start_downward_sweep(db::Reader& database, LoaderState& ld, const CaseData& cs, LevelStores& lv,
-                          SweepState& sw, int M);
+                          SweepState& sw, int M, const SunDirections* suns = nullptr, SunColumnWork* x = nullptr);
 
 // Adds block I below the slab of blocks 1 .. I-1, for term M, and fills
 // SSABOVE(I). A block or slab without term M contributes nothing to it.
 void add_block_below(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs,
-                     LevelStores& lv, SweepState& sw, AdddnWork& wk, int I, int M);
+                     LevelStores& lv, SweepState& sw, AdddnWork& wk, int I, int M,
+                     const SunDirections* suns = nullptr, SunColumnWork* x = nullptr);
 
 }  // namespace rt::sky

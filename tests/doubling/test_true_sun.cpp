@@ -80,10 +80,14 @@ Dense product(const Dense& a, const std::vector<double>& d, const Dense& b) {
     return c;
 }
 
-// The reflected flux at the top, as skyadd's FU for F0 = 1: sum_k WT(k)
-// S(k, sun) / 2, of a homogeneous HG layer (g, albedo omega, depth tau) over
-// a black ground, sun at cosine mu0.
-double reference_reflected_flux(double g, double omega, double tau, double mu0) {
+// The reflected flux at the top and the diffusely transmitted flux at the
+// bottom, as skyadd's FU and FD for F0 = 1: sum_k WT(k) S(k, sun) / 2 and the
+// same with T, of a homogeneous HG layer (g, albedo omega, depth tau) over a
+// black ground, sun at cosine mu0.
+struct Fluxes {
+    double up = 0, down = 0;
+};
+Fluxes reference_fluxes(double g, double omega, double tau, double mu0) {
     constexpr int NG = 32;
     std::vector<double> mu, wt;
     gauss(NG, mu, wt);
@@ -153,8 +157,11 @@ double reference_reflected_flux(double g, double omega, double tau, double mu0) 
         S = S2;
         T = T2;
     }
-    double F = 0.0;
-    for (int k = 0; k < NG; ++k) F += wt[static_cast<std::size_t>(k)] * S[static_cast<std::size_t>(k)][static_cast<std::size_t>(NG)] / 2.0;
+    Fluxes F;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(NG); ++k) {
+        F.up += wt[k] * S[k][NG] / 2.0;
+        F.down += wt[k] * T[k][NG] / 2.0;
+    }
     return F;
 }
 
@@ -168,7 +175,8 @@ std::string real(double v) {
     return buf;
 }
 
-double top_reflected_flux(double g, double omega, double tau, double theta) {
+// FU at the top and FD at the ground from both programs.
+Fluxes program_fluxes(double g, double omega, double tau, double theta) {
     OneLayer c;
     c.layer = "TAUHG(1) = " + real(tau) + ", WP(1) = " + real(omega) + ", F1(1) = 1, G1(1) = " + real(g);
     c.theta = theta;
@@ -176,29 +184,38 @@ double top_reflected_flux(double g, double omega, double tau, double theta) {
     const ChainRun run(c, Doubling::accurate);
     EXPECT_EQ(run.sky.status, 0) << run.sky.console;
     const auto rows = run.fluxes();
-    return rows.empty() ? -1.0 : rows.front().FU;
+    if (rows.size() != 2) return {-1.0, -1.0};
+    // A conservative layer over a black ground passes the same net flux
+    // through both levels.
+    if (omega == 1.0) {
+        EXPECT_NEAR(rows[0].FNET, rows[1].FNET, 2e-5 * rows[0].DFD);
+    }
+    return {rows[0].FU, rows[1].FD};
 }
 
 // HG 0.75, tau 1, conservative, over a black ground: the reflected flux at
-// the top for suns from the zenith to 89 degrees, none of them on a
-// quadrature cosine, within 1e-4 of the reference (a solar flux of 1).
-TEST(TrueSun, ReflectedFluxAtTheTopMatchesAConvergedDoubling) {
+// the top and the diffusely transmitted flux at the ground for suns from the
+// zenith to 89 degrees, none of them on a quadrature cosine, within 1e-4 of
+// the reference (a solar flux of 1).
+TEST(TrueSun, FluxesMatchAConvergedDoubling) {
     for (double theta : {0.0, 3.0, 6.0, 12.0, 26.0, 45.0, 60.0, 80.0, 85.0, 89.0}) {
         SCOPED_TRACE("sun at " + real(theta) + " degrees");
-        const double mu0 = std::cos(theta * 0.017453292519943278);
-        const double reference = reference_reflected_flux(0.75, 1.0, 1.0, mu0);
-        EXPECT_NEAR(top_reflected_flux(0.75, 1.0, 1.0, theta), reference, 1e-4) << reference;
+        const Fluxes reference = reference_fluxes(0.75, 1.0, 1.0, std::cos(theta * 0.017453292519943278));
+        const Fluxes got = program_fluxes(0.75, 1.0, 1.0, theta);
+        EXPECT_NEAR(got.up, reference.up, 1e-4);
+        EXPECT_NEAR(got.down, reference.down, 1e-4);
     }
 }
 
-// A thin isotropic layer (tau 0.01) and a low sun (85 degrees): the
-// reflection is almost all single scattering along the slant path, which
-// an interpolation between the cosines misses by 3 %.
+// A thin isotropic layer (tau 0.01) and a low sun (85 degrees): reflection
+// and transmission are almost all single scattering along the slant path,
+// which an interpolation between the cosines misses by 3 %.
 TEST(TrueSun, ThinLayerLowSunReflectsWhatItScattersOnce) {
     const double mu0 = std::cos(85.0 * 0.017453292519943278);
-    const double reference = reference_reflected_flux(0.0, 1.0, 0.01, mu0);
-    const double got = top_reflected_flux(0.0, 1.0, 0.01, 85.0);
-    EXPECT_NEAR(got, reference, 1e-3 * reference) << reference;
+    const Fluxes reference = reference_fluxes(0.0, 1.0, 0.01, mu0);
+    const Fluxes got = program_fluxes(0.0, 1.0, 0.01, 85.0);
+    EXPECT_NEAR(got.up, reference.up, 1e-3 * reference.up);
+    EXPECT_NEAR(got.down, reference.down, 1e-3 * reference.down);
 }
 
 }  // namespace
