@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/stop.hpp"
@@ -91,6 +92,7 @@ bool ExtraReader::open(const std::string& path) {
         suns_.push_back(std::bit_cast<double>(get_bytes(v, 8)));
     }
     // The place of every block: its head, then a seek over its values.
+    const std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(path));
     at_.clear();
     while (true) {
         const std::int64_t start = in_.tellg();
@@ -102,9 +104,9 @@ bool ExtraReader::open(const std::string& path) {
         const int NE = static_cast<std::int32_t>(get_bytes(h + 4, 4));
         if (NREC < 1 || NE < 0 || NE > MAX_EXTRA)
             throw bad("block of record " + std::to_string(NREC) + " with " + std::to_string(NE) + " directions");
-        const std::int64_t values = NE + 4LL * NE * (NMU + NE);
-        in_.seekg(8 * values, std::ios::cur);
-        if (!in_ || in_.tellg() - start != 8 + 8 * values) throw bad("ends within the block of record " + std::to_string(NREC));
+        const std::int64_t end = start + 8 + 8 * (NE + 4LL * NE * (NMU + NE));
+        if (end > size) throw bad("ends within the block of record " + std::to_string(NREC));
+        in_.seekg(end);
         if (static_cast<std::size_t>(NREC) >= at_.size()) at_.resize(static_cast<std::size_t>(NREC) + 1, -1);
         at_[static_cast<std::size_t>(NREC)] = start;
         in_.peek();

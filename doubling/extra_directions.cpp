@@ -142,7 +142,9 @@ struct Integrals {
     double stopped(double x, double y) const {
         return precise ? -std::expm1(-TAU * (1.0 / x + 1.0 / y)) : 1.0 - e(x) * e(y);
     }
-    double diff(double x, double y) const { return precise ? e(y) * std::expm1(TAU * (1.0 / y - 1.0 / x)) : e(x) - e(y); }
+    double diff(double x, double y) const {
+        return precise ? e(y) * std::expm1(TAU * (1.0 / y - 1.0 / x)) : e(x) - e(y);
+    }
     double G(double x, double y) const { return same(x, y) ? TAU / x * e(x) : x / (x - y) * diff(x, y); }
     double H(double x, double y) const { return x / (x + y) * stopped(x, y); }
     double XDN(double MA, double MB, double MK) const {

@@ -93,63 +93,56 @@ Fluxes reference_fluxes(double g, double omega, double tau, double mu0) {
     gauss(NG, mu, wt);
     mu.push_back(mu0);
     wt.push_back(0.0);
-    const int n = NG + 1;
+    const std::size_t n = NG + 1;
     // Azimuth-mean phase matrices from the Legendre series sum (2l+1) g^l P_l.
-    Dense PR = zeros(n), PT = zeros(n);
-    std::vector<std::vector<double>> P(static_cast<std::size_t>(n));
-    constexpr int LMAX = 400;
-    for (int i = 0; i < n; ++i) {
-        auto& p = P[static_cast<std::size_t>(i)];
-        p.assign(LMAX + 1, 0.0);
-        const double z = mu[static_cast<std::size_t>(i)];
+    constexpr std::size_t LMAX = 400;
+    std::vector<std::vector<double>> P(n, std::vector<double>(LMAX + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<double>& p = P[i];
         p[0] = 1.0;
-        p[1] = z;
-        for (int l = 2; l <= LMAX; ++l) p[l] = ((2 * l - 1) * z * p[l - 1] - (l - 1) * p[l - 2]) / l;
+        p[1] = mu[i];
+        for (std::size_t l = 2; l <= LMAX; ++l) {
+            const double L = static_cast<double>(l);
+            p[l] = ((2.0 * L - 1.0) * mu[i] * p[l - 1] - (L - 1.0) * p[l - 2]) / L;
+        }
     }
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            double r = 0.0, t = 0.0, gl = 1.0;
-            for (int l = 0; l <= LMAX; ++l, gl *= g) {
-                const double c = (2 * l + 1) * gl * P[static_cast<std::size_t>(i)][l] * P[static_cast<std::size_t>(j)][l];
-                t += c;
-                r += (l % 2 == 0 ? c : -c);
+    Dense PR = zeros(NG + 1), PT = zeros(NG + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            double gl = 1.0;
+            for (std::size_t l = 0; l <= LMAX; ++l, gl *= g) {
+                const double c = (2.0 * static_cast<double>(l) + 1.0) * gl * P[i][l] * P[j][l];
+                PT[i][j] += c;
+                PR[i][j] += l % 2 == 0 ? c : -c;
             }
-            PR[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = r;
-            PT[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = t;
         }
     // Single scattering of a layer of 2^-24 tau in S-function form.
     constexpr int DOUBLINGS = 24;
     double t0 = std::ldexp(tau, -DOUBLINGS);
-    Dense S = zeros(n), T = zeros(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const double a = mu[static_cast<std::size_t>(i)], b = mu[static_cast<std::size_t>(j)];
-            S[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                omega * PR[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * a * b / (a + b) *
-                -std::expm1(-t0 * (1.0 / a + 1.0 / b));
-            T[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                i == j ? omega * PT[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * t0 * std::exp(-t0 / a)
-                       : omega * PT[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * a * b / (a - b) *
-                             (std::exp(-t0 / a) - std::exp(-t0 / b));
+    Dense S = zeros(NG + 1), T = zeros(NG + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const double a = mu[i], b = mu[j];
+            S[i][j] = omega * PR[i][j] * a * b / (a + b) * -std::expm1(-t0 * (1.0 / a + 1.0 / b));
+            T[i][j] = i == j ? omega * PT[i][j] * t0 * std::exp(-t0 / a)
+                             : omega * PT[i][j] * a * b / (a - b) * (std::exp(-t0 / a) - std::exp(-t0 / b));
         }
-    std::vector<double> D(static_cast<std::size_t>(n));
-    for (int l = 0; l < n; ++l) D[static_cast<std::size_t>(l)] = 0.5 * wt[static_cast<std::size_t>(l)] / mu[static_cast<std::size_t>(l)];
+    std::vector<double> D(n);
+    for (std::size_t l = 0; l < n; ++l) D[l] = 0.5 * wt[l] / mu[l];
     for (int step = 0; step < DOUBLINGS; ++step, t0 *= 2.0) {
-        std::vector<double> E(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) E[static_cast<std::size_t>(i)] = std::exp(-t0 / mu[static_cast<std::size_t>(i)]);
+        std::vector<double> E(n);
+        for (std::size_t i = 0; i < n; ++i) E[i] = std::exp(-t0 / mu[i]);
         // QO = (I - (S D)^2)^-1 S, QE = (I - (S D)^2)^-1 S D S.
         const Dense SDS = product(S, D, S);
-        Dense A = zeros(n);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                    (i == j ? 1.0 : 0.0) - SDS[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * D[static_cast<std::size_t>(j)];
+        Dense A = zeros(NG + 1);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) A[i][j] = (i == j ? 1.0 : 0.0) - SDS[i][j] * D[j];
         const Dense QO = solve(A, S), QE = solve(A, SDS);
         const Dense X1 = product(QO, D, T), X4 = product(QE, D, T);
         const Dense X3 = product(T, D, T), X6 = product(T, D, X1), X7 = product(T, D, X4);
-        Dense S2 = zeros(n), T2 = zeros(n);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-            for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+        Dense S2 = zeros(NG + 1), T2 = zeros(NG + 1);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) {
                 S2[i][j] = S[i][j] + E[i] * E[j] * QO[i][j] + E[i] * X1[i][j] + E[j] * X1[j][i] + X6[i][j];
                 T2[i][j] = (E[i] + E[j]) * T[i][j] + E[i] * E[j] * QE[i][j] + X3[i][j] + E[i] * X4[i][j] +
                            E[j] * X4[j][i] + X7[i][j];
@@ -169,16 +162,13 @@ using rt::testing::ChainRun;
 using rt::testing::Doubling;
 using rt::testing::OneLayer;
 
-std::string real(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
+using rt::testing::full_precision;
 
 // FU at the top and FD at the ground from both programs.
 Fluxes program_fluxes(double g, double omega, double tau, double theta) {
     OneLayer c;
-    c.layer = "TAUHG(1) = " + real(tau) + ", WP(1) = " + real(omega) + ", F1(1) = 1, G1(1) = " + real(g);
+    c.layer = "TAUHG(1) = " + full_precision(tau) + ", WP(1) = " + full_precision(omega) +
+              ", F1(1) = 1, G1(1) = " + full_precision(g);
     c.theta = theta;
     c.NCOEFS = 4;  // the flux needs the azimuth mean alone
     const ChainRun run(c, Doubling::accurate);
@@ -199,7 +189,7 @@ Fluxes program_fluxes(double g, double omega, double tau, double theta) {
 // the reference (a solar flux of 1).
 TEST(TrueSun, FluxesMatchAConvergedDoubling) {
     for (double theta : {0.0, 3.0, 6.0, 12.0, 26.0, 45.0, 60.0, 80.0, 85.0, 89.0}) {
-        SCOPED_TRACE("sun at " + real(theta) + " degrees");
+        SCOPED_TRACE("sun at " + full_precision(theta) + " degrees");
         const Fluxes reference = reference_fluxes(0.75, 1.0, 1.0, std::cos(theta * 0.017453292519943278));
         const Fluxes got = program_fluxes(0.75, 1.0, 1.0, theta);
         EXPECT_NEAR(got.up, reference.up, 1e-4);

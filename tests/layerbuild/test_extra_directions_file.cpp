@@ -22,12 +22,6 @@ using rt::testing::ScratchDir;
 
 constexpr double RAD = 0.017453292519943278;
 
-std::string degrees(double a) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g\n", a);
-    return buf;
-}
-
 // The records logged as term records, in order.
 std::vector<int> term_records(const ScratchDir& dir) {
     std::vector<int> out;
@@ -56,7 +50,8 @@ TEST(ExtraDirectionsFile, HoldsTheDistinctSunsOfEveryTermRecord) {
     const double on_cosine = std::acos(XMU(7)) / RAD;
     ScratchDir dir;
     dir.copy_fixture("layerbuild/two_layers_lambert.int", "namlist.int");
-    dir.write("THETAS_LAYER.DAT", "0\n" + degrees(on_cosine) + degrees(on_cosine) + "80\n");
+    const std::string on = rt::testing::full_precision(on_cosine) + "\n";
+    dir.write("THETAS_LAYER.DAT", "0\n" + on + on + "80\n");
     const auto r = dir.run(SKYRT_LAYERBUILD);
     ASSERT_EQ(r.status, 0) << r.console;
 
