@@ -13,7 +13,7 @@ SKYRT_BENCHMARKS ?= ON
 # benchmarks. `deps` installs the missing ones with apt-get when make runs as
 # root, and otherwise names them and stops.
 DEB_PACKAGES ?=
-DEB_PACKAGES += cmake g++ libnetcdf-dev
+DEB_PACKAGES += cmake g++ libnetcdf-dev libhdf5-dev
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-pytest)
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
 # GNU parallel for the sweep tests of the parallel backend: installed when

@@ -105,13 +105,14 @@ void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int
     TAU = ld.term.TAU;
 }
 
-void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L) {
+void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L, std::optional<db::PeakCut>* cut) {
     RT_CHECK_GE(L, 1, "LOADP: the block");
     RT_CHECK_LE(L, cs.NLAY, "LOADP: the block");
-    database.read_phase(ld.LREC(L), ld.phase);
-    check_phase_record(ld.phase, {database.path(), ld.LREC(L),
-                                  "phase function of block " + std::to_string(L) + " of " + of_case(ld.NCASE),
-                                  cs.WAVLMIN});
+    database.read_phase(ld.LREC(L), ld.phase, cut);
+    const RecordPlace place{database.path(), ld.LREC(L),
+                            "phase function of block " + std::to_string(L) + " of " + of_case(ld.NCASE), cs.WAVLMIN};
+    check_phase_record(ld.phase, place);
+    if (cut && *cut) check_peak_cut(**cut, place);
     for (int k = 1; k <= NANG; ++k) cs.PL(k, L) = ld.phase(k);
 }
 

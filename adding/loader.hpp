@@ -30,7 +30,8 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND);
 void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int L, Matrix11& S, Matrix11& T,
            Matrix11& SS, Matrix11& TS, double& W, double& TAU);
 
-// Phase function of block L into column L of cs.PL, checked.
-void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L);
+// Phase function of block L into column L of cs.PL, checked; `cut` (when
+// given): the untruncated layer of a block whose forward peak was cut off.
+void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L, std::optional<db::PeakCut>* cut = nullptr);
 
 }  // namespace rt::sky

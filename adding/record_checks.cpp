@@ -76,4 +76,12 @@ void check_phase_record(const PhaseTable& p, const RecordPlace& place) {
             refuse(place, "P(" + std::to_string(k) + ") = " + number(p(k)) + " is not a finite number");
 }
 
+void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place) {
+    require_finite(place, "the cut fraction F", cut.F);
+    if (!(cut.F > 0.0 && cut.F < 1.0)) refuse(place, "the cut fraction F = " + number(cut.F) + " lies outside (0, 1)");
+    require_albedo(place, "the untruncated albedo W", cut.W);
+    require_finite(place, "the untruncated depth TAU", cut.TAU);
+    if (!(cut.TAU > 0.0)) refuse(place, "the untruncated depth TAU = " + number(cut.TAU) + " is not positive");
+}
+
 }  // namespace rt::sky

@@ -48,5 +48,8 @@ void check_interval_record(const db::IntervalRecord& r, const RecordPlace& place
 // Block L of NLAY; the last block may be the ground, of optical depth 0.
 void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPlace& place);
 void check_phase_record(const PhaseTable& p, const RecordPlace& place);
+// The untruncated layer of a block whose forward peak was cut off: a
+// fraction 0 < F < 1, an albedo, a positive depth.
+void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place);
 
 }  // namespace rt::sky

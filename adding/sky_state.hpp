@@ -63,7 +63,21 @@ struct CaseData {
     PhaseColumns PL{};
     Mat<double, NAZ, MAX_TERMS> COSPHI{};  // F0 cos((m - 1) AZR(J))
     bool LAMBERT_GROUND = false;  // the ground block reflects as a Lambert surface: S = 4 GR mu_i mu_j
+    // Blocks whose forward peak the layer program cut off for the doubling
+    // (db::PeakCut) are added with the truncated layer's WL and TAUL; the
+    // sunlight is scattered once, and travels directly, through the
+    // untruncated one. PEAKS_CUT: some block of the case is so; then WSS and
+    // TAUSS hold every block's untruncated albedo and depth, TAUCSS their sums.
+    bool PEAKS_CUT = false;
+    BlockVec WSS{}, TAUSS{};
+    LevelVec TAUCSS{};
 };
+
+// The albedo and depth of block L, and the depth above level I, of the
+// untruncated layers: those of the exact single scattering and the direct beam.
+inline double ss_albedo(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.WSS(L) : cs.WL(L); }
+inline double ss_depth(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.TAUSS(L) : cs.TAUL(L); }
+inline double ss_depth_above(const CaseData& cs, int I) { return cs.PEAKS_CUT ? cs.TAUCSS(I) : cs.TAUC(I); }
 
 // Per-level matrices of the current Fourier term.
 struct LevelStores {

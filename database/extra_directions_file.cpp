@@ -55,7 +55,8 @@ void ExtraWriter::set_cosines(const std::vector<double>& MU) {
 }
 
 void ExtraWriter::close() {
-    if (out_.is_open()) out_.commit();
+    complete();
+    put_in_place();
 }
 
 void ExtraWriter::put_term(int NREC, const ExtraTermRecord& r) {

@@ -49,6 +49,9 @@ public:
     bool is_open() const { return out_.is_open(); }
     // Puts the file in place (the earlier run's is replaced only now).
     void close();
+    // The same in two steps (see OutputFile::complete).
+    void complete() { out_.complete(); }
+    void put_in_place() { out_.put_in_place(); }
     // Removes the temporary; an earlier run's file stays.
     void abandon() noexcept { out_.abandon(); }
     // The extra cosines of the records to come (the suns, then the case's

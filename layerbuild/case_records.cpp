@@ -90,9 +90,15 @@ double double_layers(LayerRun& run) {
         cur.PFUNC = t.PHLAY(L);
         cur.WLAYER = t.WL(L);
         cur.NCOEF = t.MAXCO(L);
-        if (t.TAUL(L) > 0)
-            doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console}, run.doubling,
-                             run.accurate);
+        if (!(t.TAUL(L) > 0)) continue;
+        const double f = doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console},
+                                          run.doubling, run.accurate);
+        if (f > 0.0)
+            text::write(run.console,
+                        "(' Layer ', I2, ': a forward peak of ', F5.1, ' % of the scattering (F = ', F6.4, ') is ', "
+                        "'too sharp for the 11 cosines: it is cut off for the doubling (delta-M), and skyadd ', "
+                        "'scatters the sunlight once through it exactly.')",
+                        {L, 100.0 * f, f});
     }
     return TAUTOT;
 }

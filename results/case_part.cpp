@@ -1,6 +1,5 @@
 #include "results/case_part.hpp"
 
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include "base/check.hpp"
 #include "base/stop.hpp"
 #include "base/output_file.hpp"
+#include "database/little_endian.hpp"
 
 namespace rt::sky {
 
@@ -29,13 +29,13 @@ constexpr LevelValues LEVEL_VALUES[] = {&CaseRecord::THETA0, &CaseRecord::TAUC, 
 // And at every level, azimuth and direction.
 constexpr LevelValues INTENSITIES[] = {&CaseRecord::UP, &CaseRecord::DN};
 
-// Little-endian bytes, like the layer database, so that a part written on
-// one machine reads on any other.
+// Little-endian bytes in the encoding of the layer database, so that a part
+// written on one machine reads on any other.
 class Bytes {
 public:
-    void put_int(int v) { put_u(static_cast<std::uint32_t>(v), 4); }
-    void put_size(std::size_t n) { put_u(n, 8); }
-    void put_double(double v) { put_u(std::bit_cast<std::uint64_t>(v), 8); }
+    void put_int(int v) { put(4, [&](unsigned char* p) { le::put_int(p, v); }); }
+    void put_size(std::size_t n) { put(8, [&](unsigned char* p) { le::put_u(p, n, 8); }); }
+    void put_double(double v) { put(8, [&](unsigned char* p) { le::put_double(p, v); }); }
     void put_text(std::string_view s) { out.append(s); }
     void put_sized_text(std::string_view s) {
         put_size(s.size());
@@ -47,17 +47,20 @@ public:
     std::string out;
 
 private:
-    void put_u(std::uint64_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+    template <class Encode>
+    void put(int bytes, Encode encode) {
+        unsigned char b[8];
+        encode(b);
+        out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(bytes));
     }
 };
 
 class ByteReader {
 public:
     ByteReader(std::string data, std::string path) : data_(std::move(data)), path_(std::move(path)) {}
-    int get_int() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(4))); }
-    std::uint64_t get_size() { return get_u(8); }
-    double get_double() { return std::bit_cast<double>(get_u(8)); }
+    int get_int() { return le::get_int(take(4)); }
+    std::uint64_t get_size() { return le::get_u(take(8), 8); }
+    double get_double() { return le::get_double(take(8)); }
     std::string get_text(std::size_t n) {
         need(n);
         std::string s = data_.substr(pos_, n);
@@ -83,13 +86,12 @@ private:
     void need(std::size_t n) const {
         if (left() < n) throw error("ends early: the case part is incomplete (rerun the case)");
     }
-    std::uint64_t get_u(int bytes) {
-        need(static_cast<std::size_t>(bytes));
-        std::uint64_t v = 0;
-        for (int k = 0; k < bytes; ++k)
-            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[pos_ + k])) << (8 * k);
-        pos_ += static_cast<std::size_t>(bytes);
-        return v;
+    // The next n bytes.
+    const unsigned char* take(std::size_t n) {
+        need(n);
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+        pos_ += n;
+        return p;
     }
     std::string data_;
     std::string path_;

@@ -1,8 +1,12 @@
 #include "results/netcdf_results.hpp"
 
+#include <hdf5.h>
+#include <sys/statvfs.h>
 #include <netcdf.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -17,12 +21,30 @@ namespace rt::sky {
 
 using Sizes = std::vector<std::size_t>;
 
+namespace {
+
+bool no_space_left(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    struct statvfs fs {};
+    return ::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0;
+}
+
+}  // namespace
+
 // One netCDF file being written; variables are known by name. Every library
 // call is checked, and a failure throws the InputError of the file.
 class NcFile {
 public:
     // Created under `temporary`; the messages name the file by `path`.
     NcFile(const std::string& temporary, std::string path) : path_(std::move(path)) {
+        // HDF5 closes at the exit of the process whatever files it still
+        // holds, and one that a failed write (a full disk) left behind
+        // crashes it there: the program closes or aborts its file itself,
+        // so the library's own handler is not installed. (No effect once
+        // the library has started.)
+        H5dont_atexit();
+        errno = 0;
         check(nc_create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
         open_ = true;
     }
@@ -85,14 +107,14 @@ public:
               std::string("values of ") + var);
     }
 
+    // The data are put on disk first: a sync that fails (a full disk)
+    // leaves the file open in the library, which can then abort it
+    // cleanly; a close that failed would leave HDF5's handles of the file
+    // behind for its exit handler, which crashes on them.
     void close() {
+        check(nc_sync(id_), "sync");
         open_ = false;
-        const int status = nc_close(id_);
-        // A close that fails (a full disk at the last flush) can leave the
-        // library's handle of the file alive; the abort releases it, so that
-        // the library's exit handler finds nothing left to flush.
-        if (status != NC_NOERR) nc_abort(id_);
-        check(status, "close");
+        check(nc_close(id_), "close");
     }
 
     // After a failure: the file is given up without a last flush.
@@ -103,8 +125,20 @@ public:
 
 private:
     void check(int status, const std::string& what) const {
-        if (status != NC_NOERR)
-            throw InputError(path_, 0, "cannot write the results (" + what + "): " + nc_strerror(status));
+        if (status == NC_NOERR) {
+            errno = 0;  // so that a later failure's errno is its own
+            return;
+        }
+        // HDF5's failures carry the system's reason in errno only, and a
+        // file that cannot be created on a full disk is reported as a
+        // permission the folder does not lack: the free space tells.
+        const int error = errno;
+        std::string reason = nc_strerror(status);
+        if (no_space_left(path_))
+            reason += " (" + std::string(std::strerror(ENOSPC)) + ")";
+        else if (status < 0 && error != 0)
+            reason += " (" + std::string(std::strerror(error)) + ")";
+        throw InputError(path_, 0, "cannot write the results (" + what + "): " + reason);
     }
 
     std::string path_;
@@ -328,8 +362,9 @@ void ResultsFile::create(const std::string& path) {
 void ResultsFile::complete() {
     file_->close();
     file_.reset();
-    name_.commit();
 }
+
+void ResultsFile::put_in_place() { name_.commit(); }
 
 void ResultsFile::write(const RunResults& r) {
     RT_CHECK(file_ != nullptr, "ResultsFile::write before create");

@@ -14,7 +14,7 @@ namespace rt::sky {
 class NcFile;
 
 // The file is created when a run starts, under a temporary name beside its
-// own (shared/output_file), so that a file that cannot be written stops the
+// own (base/output_file), so that a file that cannot be written stops the
 // run before the work; it is written whole when the run ends and only then
 // renamed, replacing an earlier run's. Every failure is an InputError naming
 // the file; a file left unfinished (a failure, a run that stops early or is
@@ -28,13 +28,15 @@ public:
 
     // Creates or replaces the file.
     void create(const std::string& path);
-    // Writes the results and closes the file.
+    // Writes the results and closes the file, under its temporary name.
     void write(const RunResults& r);
+    // Gives the written file its name.
+    void put_in_place();
     // Aborts and removes the file unless it has been written.
     void abandon() noexcept;
 
 private:
-    // Closes the written file and gives it its name.
+    // Closes the written file.
     void complete();
     std::unique_ptr<NcFile> file_;
     TemporaryName name_;

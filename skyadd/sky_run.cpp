@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -231,12 +232,19 @@ void SkyRun::begin_case() {
     cs.NLEV = cs.NLAY;
     cs.TAUC(1) = 0.0;
     cs.LAMBERT_GROUND = false;
+    cs.PEAKS_CUT = false;
+    cs.TAUCSS(1) = 0.0;
     Matrix11 S, T, SS, TS;  // term 1 of each block, read for its albedo and depth
     for (int L = 1; L <= cs.NLAY; ++L) {
         LOADM(database, loader, cs, 1, L, S, T, SS, TS, cs.WL(L), cs.TAUL(L));
         if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(S, cs.GR, quad.XMU);
-        LOADP(database, loader, cs, L);
+        std::optional<db::PeakCut> cut;
+        LOADP(database, loader, cs, L, &cut);
+        cs.PEAKS_CUT = cs.PEAKS_CUT || cut.has_value();
+        cs.WSS(L) = cut ? cut->W : cs.WL(L);
+        cs.TAUSS(L) = cut ? cut->TAU : cs.TAUL(L);
         cs.TAUC(L + 1) = cs.TAUC(L) + cs.TAUL(L);
+        cs.TAUCSS(L + 1) = cs.TAUCSS(L) + cs.TAUSS(L);
         text::write(intensi_out, "(1X, I5, F15.6, F15.4)", {L, cs.WL(L), cs.TAUL(L)});
     }
 }
@@ -255,10 +263,15 @@ void SkyRun::add_to_band(CaseRecord record) {
     collected.cases.push_back(std::move(record));
 }
 
-// Every output complete and in place, then the marker of a normal end.
+// Every output complete, then all of them in place, then the marker of a
+// normal end.
 void SkyRun::finish() {
-    close_reports();
+    intensi_out.complete();
+    intensi_alb.complete();
     results_file.write(collected);
+    intensi_out.put_in_place();
+    intensi_alb.put_in_place();
+    results_file.put_in_place();
     if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
     write_whole_file(DONE_FILE, "");
 }

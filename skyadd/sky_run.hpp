@@ -21,10 +21,10 @@ namespace rt::sky {
 class SkyRun {
 public:
     // Runs the program in the current directory; returns 0 at a normal end.
-    // Stops and input errors are thrown (see shared/stop.hpp).
+    // Stops and input errors are thrown (see base/stop.hpp).
     int run();
     // Merges the cases of the split run in folder `dir` (see
-    // shared/split_run.hpp) into the reports and results file the serial
+    // database/split_run.hpp) into the reports and results file the serial
     // run writes.
     int merge(const std::string& dir);
     // After a failure: drops every output not yet complete, so that the

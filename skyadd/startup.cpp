@@ -54,7 +54,7 @@ void open_database(db::Reader& database, const std::string& path) {
 }
 
 // The report is written under a temporary name and replaces an earlier
-// run's only when the run ends normally (shared/output_file).
+// run's only when the run ends normally (base/output_file).
 void open_report(text::FileSink& file, const std::string& path, const std::string& layout) {
     namespace fs = std::filesystem;
     std::error_code ec;

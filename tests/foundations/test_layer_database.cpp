@@ -78,17 +78,18 @@ TEST(LayerDatabase, RecordsSitAtTheirByteOffsets) {
     EXPECT_EQ(bytes.substr(6 * RECORD_BYTES, 10), "end of run");
 }
 
-// Records collected in pieces, written at once or by the writer's own
-// thread: the same bytes either way, on disk after flush(), a record put
+// Records collected in pieces, written at once or by a background lane: the
+// same bytes either way, on disk after flush(), a record put
 // again over an earlier one (shorter this time) zero after its content.
 TEST(LayerDatabase, RecordsWrittenBehindAreTheSameBytes) {
     std::string files[2], logs[2];
     for (const bool behind : {false, true}) {
         SCOPED_TRACE(behind ? "written behind" : "written at once");
         rt::testing::ScratchDir dir;
+        rt::BackgroundLane lane;
         rt::db::Writer w;
         w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
-        w.write_behind(behind);
+        w.write_behind(behind ? &lane : nullptr);
         rt::db::TermRecord term;
         term.S = distinct_matrix(0.5);
         for (int k = 1; k <= 150; ++k) {

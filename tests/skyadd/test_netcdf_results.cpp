@@ -140,6 +140,7 @@ TEST(NetcdfResults, WriterLaysOutCasesLevelsAzimuthsAndCosines) {
     ResultsFile out;
     out.create(path);
     out.write(r);
+    out.put_in_place();
 
     const NcRead f(path);
     EXPECT_EQ(f.dim("case"), 2u);
