@@ -92,4 +92,39 @@ TEST(ExtraDirectionsFile, HoldsTheDistinctSunsOfEveryTermRecord) {
         }
 }
 
+// A Hapke ground alone: its rows for a sun on a quadrature cosine are that
+// cosine's rows of every Fourier term, the sun with itself included, and it
+// transmits nothing.
+TEST(ExtraDirectionsFile, HapkeGroundRowsAreItsReflectance) {
+    rt::Cosines XMU, WT;
+    rt::GAULEG(0.0, 1.0, XMU, WT, 11);
+    ScratchDir dir;
+    dir.write("namlist.int",
+              "&PFUNCS PLANET = 'none', NCOEFS = 6, WAVL = 0.5, WAVLMIN = 0.45, WAVLMAX = 0.55, F0 = 1,\n"
+              " SPABND(1) = -1, GR = 0.6, HAPKE_B0 = 0.4, HAPKE_B = 0.2, HAPKE_C = 0.7, HAPKE_H = 0.1 /\n");
+    dir.write("THETAS_LAYER.DAT", rt::testing::full_precision(std::acos(XMU(4)) / RAD) + "\n");
+    const auto r = dir.run(SKYRT_LAYERBUILD);
+    ASSERT_EQ(r.status, 0) << r.console;
+    rt::db::ExtraReader extra;
+    ASSERT_TRUE(extra.open(dir.file("TAPE10X.DAT").string()));
+    rt::db::Reader database;
+    ASSERT_TRUE(database.open(dir.file("TAPE10I.DAT").string()));
+    const std::vector<int> records = term_records(dir);
+    ASSERT_EQ(records.size(), 6u);
+    auto x = std::make_unique<rt::db::ExtraTermRecord>();
+    for (int rec : records) {
+        SCOPED_TRACE("record " + std::to_string(rec));
+        ASSERT_TRUE(extra.read_term(rec, *x));
+        rt::db::TermRecord t;
+        database.read_term(rec, t);
+        double big = 0.0;
+        for (int j = 1; j <= NMU; ++j) big = std::max(big, std::fabs(t.S(4, j)));
+        for (int j = 1; j <= NMU; ++j) {
+            EXPECT_NEAR(x->S(1, j), t.S(4, j), 1e-9 * big);
+            EXPECT_EQ(x->T(1, j), 0.0);
+        }
+        EXPECT_NEAR(x->S(1, NMU + 1), t.S(4, 4), 1e-9 * big);
+    }
+}
+
 }  // namespace
