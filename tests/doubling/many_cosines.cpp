@@ -85,11 +85,20 @@ void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
 
 }  // namespace
 
-LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N) {
+LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N, double mu0) {
     if (N % 2 == 0) throw std::logic_error("many_cosine_fluxes needs an odd N");
     std::vector<double> mu, wt;
     gauss(N, mu, wt);
     const int L = 2 * N;  // moments 0 .. L - 1 kept
+    // The sun: the middle node for 0.5, otherwise a node of zero weight of
+    // its own, which no integral over directions sees.
+    int sun = N / 2;
+    if (mu0 != 0.5) {
+        mu.push_back(mu0);
+        wt.push_back(0.0);
+        sun = N;
+    }
+    N = static_cast<int>(mu.size());
     const double f = chi(L);
     const double w = (1.0 - f) * W / (1.0 - f * W);
     const double tp = (1.0 - f * W) * tau;
@@ -159,7 +168,6 @@ LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, 
         T = T2;
         for (double& e : E) e *= e;
     }
-    const int sun = N / 2;  // mu = 0.5
     LayerFluxes out;
     out.transmitted = E[static_cast<std::size_t>(sun)];
     for (int i = 0; i < N; ++i) {

@@ -18,7 +18,9 @@ struct LayerFluxes {
 
 // chi(l): the Legendre moment l of the phase function (chi(0) = 1), for
 // l = 0 .. 2N. W: single-scattering albedo; tau: optical depth; incidence
-// at the cosine 0.5; a black ground.
-LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N);
+// at the cosine mu0 (a node of zero weight beside the N unless it is 0.5);
+// a black ground.
+LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N,
+                               double mu0 = 0.5);
 
 }  // namespace rt::testing
