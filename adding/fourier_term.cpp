@@ -13,7 +13,7 @@ void sweeps(const CaseView& view, TermWorker& w, int M, TermOutput& term) {
     const SunColumnWork* columns = view.suns && w.sun_columns.on ? &w.sun_columns : nullptr;
     upward_sweep(w.database, w.loader, q, cs, w.levels, w.sweep, w.addup, report, M, view.suns, &w.sun_columns);
     if (M == 1) term.SPHERICAL = spherical_albedo(q, w.levels);
-    store_diagonals(w.levels, term);
+    store_top_reflection(w.levels, term);
     top_level_field(q, view.sun, cs, w.levels, term, M, columns ? view.suns : nullptr, columns);
 
     start_downward_sweep(w.database, w.loader, cs, w.levels, w.sweep, M, view.suns, &w.sun_columns);

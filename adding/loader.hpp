@@ -4,6 +4,7 @@
 // record of a block and LOADP its phase-function record.
 #include <string>
 
+#include "adding/record_checks.hpp"
 #include "database/layer_database.hpp"
 #include "adding/sky_state.hpp"
 
@@ -16,6 +17,7 @@ struct LoaderState {
     Vec<int, MAX_BLOCKS> LREC{};     // phase-function record of each block of the case
     db::HapkeRecord hapke{};         // ground parameters of the current case
     std::string TITLE;               // title record of the case last read
+    Vec<BlockTerm1, MAX_BLOCKS> TERM1{};  // term 1 of each block, read when the case begins
     db::TermRecord term{};           // private record buffers
     PhaseTable phase{};
 };

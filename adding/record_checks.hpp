@@ -52,4 +52,19 @@ void check_phase_record(const PhaseTable& p, const RecordPlace& place);
 // fraction 0 < F < 1, an albedo, a positive depth.
 void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place);
 
+// Term 1 of a block, against which its later terms are checked.
+struct BlockTerm1 {
+    double W = 0, TAU = 0;
+    bool known = false;  // read in this case
+};
+
+// Energy bounds term 1: the light reflected and transmitted for incidence
+// mu_j, sum over i of WT(i) (S + T)(i, j) / (2 mu_j), is at most 1, so no
+// element exceeds 2 mu_j / WT(i) <= 2 / WT(1), about 72 for 11 points; a
+// margin above it. A later term m has the W and TAU of term 1 and, as a
+// Fourier coefficient of a non-negative function, no element beyond twice
+// that bound.
+inline constexpr double MAX_TERM1_ELEMENT = 100.0;
+void check_term_magnitudes(const db::TermRecord& r, int M, const BlockTerm1& first, const RecordPlace& place);
+
 }  // namespace rt::sky

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/solar_angle_file.hpp"
 #include "text/text_layout.hpp"
 
 namespace rt::db {
 
 std::vector<double> read_solar_angles_file(const std::string& path) {
-    text::LineReader in(path, "the solar zenith angles of the levels, one per line in degrees, which layerbuild "
-                              "needs to carry the true solar directions through the layers");
+    // Opened here first for the message: what the file is for.
+    text::LineReader check(path, "the solar zenith angles of the levels, one per line in degrees, which layerbuild "
+                                 "needs to carry the true solar directions through the layers");
     std::vector<double> angles;
-    for (int I = 1; I <= MAX_SOLAR_LEVELS; ++I) {
-        double angle = 0.0;
-        if (!text::read_free(in, {&angle})) break;
-        angles.push_back(angle);
-    }
+    for (const text::LevelAngle& a : text::read_level_angles(path, MAX_SOLAR_LEVELS)) angles.push_back(a.degrees);
     return angles;
 }
 

@@ -11,9 +11,10 @@ namespace rt::db {
 inline constexpr const char* SOLAR_ANGLES_FILE = "THETAS_LAYER.DAT";
 inline constexpr int MAX_SOLAR_LEVELS = 32;
 
-// The first 32 angles of the file (fewer when it ends sooner). A missing or
-// unreadable file or a malformed number: InputError naming the file, the
-// line and what the file is for.
+// The angles of the levels as skyadd reads them (text/solar_angle_file: up
+// to 32, a lone angle for every level). A missing or unreadable file or a
+// malformed number: InputError naming the file, the line and what the file
+// is for.
 std::vector<double> read_solar_angles_file(const std::string& path);
 
 // The distinct values of `angles` in their order of first appearance.
