@@ -69,9 +69,11 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
             const double m = q.XMU(k) * FOUR_PI;
             u[k - 1] = columns->RB(k, s) / m;
             term.up(k, 1) = u[k - 1] - columns->SSB(k, s) / m;
+            term.TOP_SUN(k) = columns->RB(k, s) - columns->SSB(k, s);
         } else {
             u[k - 1] = radiance_at_sun(q, st, lv.RBELOW(1), k);
             term.up(k, 1) = u[k - 1] - radiance_at_sun(q, st, lv.SSBELOW(1), k);
+            term.TOP_SUN(k) = term.up(k, 1) * q.XMU(k) * FOUR_PI;
         }
         term.down(k, 1) = 0.0;
     }
@@ -135,6 +137,7 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int 
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
     res.TOP_MS(M) = term.TOP_MS;
+    res.TOP_SUN(M) = term.TOP_SUN;
 }
 
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {
