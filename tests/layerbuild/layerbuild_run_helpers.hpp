@@ -20,6 +20,7 @@ struct LayerbuildRun {
     rt::testing::ScratchDir::Result result;
 
     explicit LayerbuildRun(const std::string& namlist) {
+        dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
         dir.write("namlist.int", namlist);
         result = dir.run(SKYRT_LAYERBUILD);
     }

@@ -278,6 +278,7 @@ TEST(LayerbuildCases, PurelyAbsorbingLayerWritesNoNaN) {
 TEST(LayerbuildCases, TabulatedPhaseFunctionFromTheWorkingDirectory) {
     rt::testing::ScratchDir dir;
     dir.write("iso.tab", "0 1\r\n60 1\r\n120 1\r\n180 1\r\n");
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int",
               "&PFUNCS PLANET='none' F0=1 NCOEFS=4 TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='iso.tab' SPABND(2)=-1 /\n");
     const auto result = dir.run(SKYRT_LAYERBUILD);
