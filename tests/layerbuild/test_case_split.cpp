@@ -86,7 +86,7 @@ TEST_F(Split, EachCaseFolderStartsFromTheSerialRunsVariables) {
     EXPECT_EQ(read(out.path() / "sweep" / "cases"), "0001\r\n0002\r\n0003\r\n");
     for (int k = 0; k < 3; ++k) {
         const fs::path folder = case_dir("000" + std::to_string(k + 1));
-        EXPECT_TRUE(folder_case(folder) == cases[static_cast<std::size_t>(k)]) << folder;
+        EXPECT_TRUE(folder_case(folder) == rt::layerbuild::testing::as_echoed(cases[static_cast<std::size_t>(k)])) << folder;
         EXPECT_EQ(read(folder / "THETAS_LAYER.DAT"), "30.0\n");
         EXPECT_EQ(read(folder / "atmos.new"), "structure\n");
     }
