@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/layer_database.hpp"
+#include "layerbuild_run_helpers.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -16,18 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using rt::testing::ScratchDir;
 using rt::testing::unstamped;
-
-// The groups of the echo: every line from " &PFUNCS" to " /", with LF ends.
-std::string echo_of(const std::vector<std::string>& single_out) {
-    std::string text;
-    bool in_group = false;
-    for (const std::string& line : single_out) {
-        if (line == " &PFUNCS") in_group = true;
-        if (in_group) text += line + "\n";
-        if (line == " /") in_group = false;
-    }
-    return text;
-}
 
 // The records before the end record and its "end of run", title stamps
 // blanked (the end record's tag of the kept case file differs with it).
@@ -54,7 +43,7 @@ TEST(EchoOfExamples, RunAsTheCaseFileGivesTheSameDatabase) {
         ASSERT_EQ(first.run(SKYRT_LAYERBUILD, {}).status, 0) << name;
         const std::string single_out = first.read("SINGLE.OUT");
         EXPECT_EQ(single_out.find('\0'), std::string::npos) << name << ": SINGLE.OUT holds a NUL";
-        const std::string echo = echo_of(first.lines("SINGLE.OUT"));
+        const std::string echo = rt::layerbuild::testing::echo_text(first.lines("SINGLE.OUT"));
         ASSERT_FALSE(echo.empty()) << name;
         second.write("namlist.int", echo);
         const auto again = second.run(SKYRT_LAYERBUILD, {});
