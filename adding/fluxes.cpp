@@ -49,11 +49,13 @@ double spherical_albedo(const Quadrature& q, const LevelStores& lv) {
     return A;
 }
 
-void store_diagonals(const LevelStores& lv, TermOutput& term) {
+void store_top_reflection(const LevelStores& lv, TermOutput& term) {
     for (int k = 1; k <= N; ++k) {
         term.RDIAG(k) = lv.RBELOW(1)(k, k);
         term.SSDIAG(k) = lv.SSBELOW(1)(k, k);
     }
+    for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) term.TOP_MS(i, j) = lv.RBELOW(1)(i, j) - lv.SSBELOW(1)(i, j);
 }
 
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
@@ -112,6 +114,7 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int 
         res.RDIAG(M, k) = term.RDIAG(k);
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
+    res.TOP_MS(M) = term.TOP_MS;
 }
 
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {

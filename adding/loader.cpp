@@ -96,6 +96,8 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND) {
     cs.NLAY = iv.NLAY;
     cs.MMAX = iv.MMAX;
     for (int L = 1; L <= cs.NLAY; ++L) cs.MAXCO(L) = iv.MAXCO(L);
+    cs.HAS_PRESSURE = iv.HAS_PRESSURE;
+    for (int L = 1; L <= cs.NLAY; ++L) cs.PRESSURE(L) = iv.PRESSURE(L);
     ld.hapke = hapke;
     ld.NCASE = n;
     ld.TERM1 = {};

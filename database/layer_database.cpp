@@ -216,7 +216,7 @@ void Writer::put_hapke(const HapkeRecord& r, std::string_view log_layout) {
 void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) {
     RT_CHECK_GE(r.NLAY, 0, "interval record");
     RT_CHECK_LE(r.NLAY, MAX_SLOTS, "interval record");
-    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS + sizeof PRESSURE_TAG + 8 * MAX_SLOTS];
     put_double(b + offset::WAVLMIN, r.WAVLMIN);
     put_double(b + offset::WAVLMAX, r.WAVLMAX);
     put_double(b + offset::GR, r.GR);
@@ -224,7 +224,13 @@ void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) 
     put_int(b + offset::NLAY, r.NLAY);
     put_int(b + offset::MMAX, r.MMAX);
     for (int L = 1; L <= r.NLAY; ++L) put_int(b + offset::MAXCO + 4 * (L - 1), r.MAXCO(L));
-    put_record(b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY), log_layout, true);
+    std::size_t n = pressure_tag_offset(r.NLAY);
+    if (r.HAS_PRESSURE) {
+        std::memcpy(b + n, PRESSURE_TAG, sizeof PRESSURE_TAG);
+        n += sizeof PRESSURE_TAG;
+        for (int L = 1; L <= r.NLAY; ++L, n += 8) put_double(b + n, r.PRESSURE(L));
+    }
+    put_record(b, n, log_layout, true);
 }
 
 namespace {
@@ -334,8 +340,13 @@ IntervalRecord Reader::read_interval(int rec) {
     if (r.NLAY < 1 || r.NLAY > MAX_BLOCKS)
         throw InputError(path_, 0, "interval record " + std::to_string(rec) + " gives " + std::to_string(r.NLAY) +
                                        " layer blocks; 1 to " + std::to_string(MAX_BLOCKS) + " are allowed");
-    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
-    require(rec, b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY));
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS + sizeof PRESSURE_TAG + 8 * MAX_SLOTS];
+    const std::size_t tag = pressure_tag_offset(r.NLAY);
+    const std::size_t end = tag + sizeof PRESSURE_TAG + 8 * static_cast<std::size_t>(r.NLAY);
+    require(rec, b, end);
+    r.HAS_PRESSURE = std::memcmp(b + tag, PRESSURE_TAG, sizeof PRESSURE_TAG) == 0;
+    for (int L = 1; r.HAS_PRESSURE && L <= r.NLAY; ++L)
+        r.PRESSURE(L) = get_double(b + tag + sizeof PRESSURE_TAG + 8 * (L - 1));
     for (int L = 1; L <= r.NLAY; ++L) {
         r.MAXCO(L) = get_int(b + offset::MAXCO + 4 * (L - 1));
         if (r.MAXCO(L) < 1 || r.MAXCO(L) > 256)

@@ -68,7 +68,19 @@ struct IntervalRecord {
     int NLAY = 0;  // layer blocks that follow (the ground block included)
     int MMAX = 0;  // largest per-block term count
     Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
+    // The pressure (hPa) at the top of each block, 1..NLAY, summed from the
+    // top of the atmosphere, when the case gives the pressure thickness of
+    // every layer. Stored after MAXCO behind the tag PRESSURE_TAG, in bytes
+    // that a database without pressures leaves zero.
+    bool HAS_PRESSURE = false;
+    Vec<double, MAX_SLOTS> PRESSURE{};
 };
+
+inline constexpr char PRESSURE_TAG[8] = {'P', 'R', 'E', 'S', 'S', 'U', 'R', 'E'};
+// Offset of the tag in an interval record of NLAY blocks; the pressures follow it.
+inline constexpr std::size_t pressure_tag_offset(int NLAY) {
+    return offset::MAXCO + 4 * static_cast<std::size_t>(NLAY);
+}
 
 // A layer block whose forward peak the layer program cut off before
 // doubling (delta-M): its term records describe the truncated layer, whose
@@ -105,7 +117,8 @@ struct TermRecord {
 // (the end record alone leaves NREC where it is). Consecutive records are
 // collected and written to the file in large pieces, by a background lane
 // after write_behind(lane) (the caller goes on collecting meanwhile; nullptr
-// writes them at once again); flush() puts everything into the file. The database and its
+// writes them at once again; the lane must outlive the writer); flush()
+// puts everything into the file. The database and its
 // log are complete or absent (base/output_file): close() gives both their
 // names, abandon() or a writer that goes without close() leaves the files
 // of an earlier run. A failed write, also one of the lane, throws

@@ -66,6 +66,21 @@ void check_block_count(int count, const CaseVariables& v, int empty_slot) {
                            " can be added up: 30 layers and the ground, or 31 layers without one. Run aborted.");
 }
 
+// The pressure at the top of every block, summed from the top of the
+// atmosphere over every layer slot above it (a slot without optical depth
+// has no block but has its thickness), when every layer has a pressure
+// thickness; a case that leaves one at 0 gives none.
+void level_pressures(const SlotReals& DP, int NBOT, const CaseBlocks& blocks, db::IntervalRecord& r) {
+    for (int L = 1; L <= NBOT; ++L)
+        if (!(DP(L) > 0.0)) return;
+    r.HAS_PRESSURE = NBOT > 0;
+    for (int n = 1; n <= blocks.count; ++n) {
+        double P = 0.0;
+        for (int L = 1; L < blocks.slot(n); ++L) P += DP(L);
+        r.PRESSURE(n) = P;
+    }
+}
+
 void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground) {
     const CaseVariables& v = run.vars;
     db::IntervalRecord r;
@@ -76,6 +91,7 @@ void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground)
     r.NLAY = blocks.count;
     for (int n = 1; n <= blocks.count; ++n) r.MAXCO(n) = run.tables.MAXCO(blocks.slot(n));
     r.MMAX = largest_term_count(run.tables, v);
+    level_pressures(run.DP, run.tables.NBOT, blocks, r);
     run.db.put_interval(r, ground ? "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')"
                                   : "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO')");
 }

@@ -18,14 +18,15 @@ namespace rt::sky {
 namespace {
 
 // First bytes of every part; the digit is the format's version.
-constexpr std::string_view MAGIC = "skyrt case part 2\n";
+constexpr std::string_view MAGIC = "skyrt case part 3\n";
 constexpr std::string_view TAIL = "end of case part\n";
 constexpr std::size_t MAX_TITLE = 4096;
 
 // The record's values at every level, in the order of the file.
 using LevelValues = std::vector<double> CaseRecord::*;
-constexpr LevelValues LEVEL_VALUES[] = {&CaseRecord::THETA0, &CaseRecord::TAUC, &CaseRecord::WL, &CaseRecord::TAUL,
-                                        &CaseRecord::DFD,    &CaseRecord::FD,   &CaseRecord::FU, &CaseRecord::FNET};
+constexpr LevelValues LEVEL_VALUES[] = {&CaseRecord::THETA0, &CaseRecord::TAUC, &CaseRecord::WL,   &CaseRecord::TAUL,
+                                        &CaseRecord::DFD,    &CaseRecord::FD,   &CaseRecord::FU,   &CaseRecord::FNET,
+                                        &CaseRecord::TAUCSS, &CaseRecord::WSS,  &CaseRecord::TAUSS};
 // And at every level, azimuth and direction.
 constexpr LevelValues INTENSITIES[] = {&CaseRecord::UP, &CaseRecord::DN};
 
@@ -60,6 +61,11 @@ public:
     ByteReader(std::string data, std::string path) : data_(std::move(data)), path_(std::move(path)) {}
     int get_int() { return le::get_int(take(4)); }
     std::uint64_t get_size() { return le::get_u(take(8), 8); }
+    bool get_flag() {
+        const int v = get_int();
+        if (v != 0 && v != 1) throw error("holds a flag of " + std::to_string(v) + ", not 0 or 1: the file is damaged");
+        return v == 1;
+    }
     double get_double() { return le::get_double(take(8)); }
     std::string get_text(std::size_t n) {
         need(n);
@@ -116,8 +122,14 @@ void write_case_part(const std::string& path, const CasePart& p) {
     b.put_int(c.levels());
     b.put_sized_text(c.title);
     for (double x : {c.WAVLMIN, c.WAVLMAX, c.GR, c.F0, c.SPHALB, c.GEOALB}) b.put_double(x);
+    for (double x : {c.HAPKE_B0, c.HAPKE_B, c.HAPKE_C, c.HAPKE_H}) b.put_double(x);
+    b.put_int(c.LAMBERT_GROUND ? 1 : 0);
+    b.put_int(c.PRESSURE.empty() ? 0 : 1);
     for (LevelValues v : LEVEL_VALUES) b.put_doubles(c.*v);
+    b.put_doubles(c.PRESSURE);
     for (LevelValues v : INTENSITIES) b.put_doubles(c.*v);
+    b.put_doubles(c.PHASE);
+    b.put_doubles(c.TOP_MS);
     b.put_sized_text(p.report);
     b.put_text(TAIL);
 
@@ -137,9 +149,15 @@ CasePart read_case_part(const std::string& path) {
                       " Fourier terms, which no case has");
     c.title = r.get_sized_text(MAX_TITLE);
     for (double* x : {&c.WAVLMIN, &c.WAVLMAX, &c.GR, &c.F0, &c.SPHALB, &c.GEOALB}) *x = r.get_double();
+    for (double* x : {&c.HAPKE_B0, &c.HAPKE_B, &c.HAPKE_C, &c.HAPKE_H}) *x = r.get_double();
+    c.LAMBERT_GROUND = r.get_flag();
+    const bool pressures = r.get_flag();
     const std::size_t n = static_cast<std::size_t>(levels);
     for (LevelValues v : LEVEL_VALUES) c.*v = r.get_doubles(n);
+    c.PRESSURE = r.get_doubles(pressures ? n : 0);
     for (LevelValues v : INTENSITIES) c.*v = r.get_doubles(n * NAZ * NMU);
+    c.PHASE = r.get_doubles(n * NANG);
+    c.TOP_MS = r.get_doubles(static_cast<std::size_t>(c.MMAX) * NMU * NMU);
     p.report = r.get_sized_text(r.left());
     if (r.left() != TAIL.size() || r.get_text(TAIL.size()) != TAIL)
         throw r.error("does not end as a case part does: the file is damaged (rerun the case)");
@@ -157,13 +175,13 @@ void CasePartRecorder::take(text::FileSink& report) {
 }
 
 void CasePartRecorder::write(const std::string& report_path, const std::string& part_path,
-                             const RunResults& results) const {
-    if (!taken_ || results.cases.size() != 1)
+                             const CaseRecord& record) const {
+    if (!taken_)
         throw InputError("TAPE10I.DAT", 0, "holds no case; a case part (--case-part) needs one");
     const std::string report = file_bytes(report_path);
     RT_CHECK_LE(section_begin_, section_end_, "case part: the report section");
     RT_CHECK_LE(section_end_, report.size(), "case part: the report section lies within the report");
-    write_case_part(part_path, {results.cases.front(), report.substr(section_begin_, section_end_ - section_begin_)});
+    write_case_part(part_path, {record, report.substr(section_begin_, section_end_ - section_begin_)});
 }
 
 }  // namespace rt::sky

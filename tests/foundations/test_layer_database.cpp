@@ -142,6 +142,7 @@ TEST(LayerDatabase, ReaderGetsBackWhatTheWriterPut) {
     EXPECT_EQ(iv.NLAY, 1);
     EXPECT_EQ(iv.MAXCO(1), 2);
     EXPECT_EQ(iv.WAVLMAX, 0.6);
+    EXPECT_FALSE(iv.HAS_PRESSURE) << "zero filler bytes hold no pressures";
     rt::PhaseTable p;
     r.read_phase(4, p);
     EXPECT_EQ(p(1), 0.5);
@@ -152,6 +153,33 @@ TEST(LayerDatabase, ReaderGetsBackWhatTheWriterPut) {
     EXPECT_EQ(t.TS, db.term.TS);
     ASSERT_TRUE(r.read_title(7, title));
     EXPECT_EQ(title.substr(0, 10), "end of run");
+}
+
+// The level pressures sit behind their tag after MAXCO, where a database
+// without them has zero bytes, and come back exactly.
+TEST(LayerDatabase, IntervalRecordCarriesLevelPressuresBehindTheirTag) {
+    rt::testing::ScratchDir dir;
+    rt::db::IntervalRecord iv;
+    iv.NLAY = 3;
+    iv.MMAX = 1;
+    for (int L = 1; L <= 3; ++L) iv.MAXCO(L) = 1;
+    iv.HAS_PRESSURE = true;
+    iv.PRESSURE(1) = 0.0;
+    iv.PRESSURE(2) = 12.5;
+    iv.PRESSURE(3) = 1467.0;
+    {
+        rt::db::Writer w;
+        w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
+        w.put_interval(iv, "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')");
+        w.close();
+    }
+    const std::string bytes = dir.read("TAPE10I.DAT");
+    EXPECT_EQ(bytes.substr(rt::db::pressure_tag_offset(3), 8), "PRESSURE");
+    rt::db::Reader r;
+    ASSERT_TRUE(r.open(dir.file("TAPE10I.DAT").string()));
+    const auto back = r.read_interval(1);
+    ASSERT_TRUE(back.HAS_PRESSURE);
+    for (int L = 1; L <= 3; ++L) EXPECT_EQ(back.PRESSURE(L), iv.PRESSURE(L)) << L;
 }
 
 TEST(LayerDatabase, TitleReadBeyondTheEndFailsAndOtherReadsThrow) {

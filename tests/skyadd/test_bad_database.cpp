@@ -4,7 +4,6 @@
 // bands that are complete and no other, and never prints NaN.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "database/little_endian.hpp"
 #include "sky_test_db.hpp"
 #include "support/test_support.hpp"
 
@@ -46,13 +46,12 @@ std::vector<Case> three_cases() {
 // Byte offsets of fields of term and interval records.
 std::size_t term_field(int rec, std::size_t offset) { return (static_cast<std::size_t>(rec) - 1) * R + offset; }
 
+// A field written over in the database's own encoding.
 void put_double(std::string& bytes, std::size_t at, double v) {
-    for (int k = 0; k < 8; ++k) bytes[at + static_cast<std::size_t>(k)] =
-        static_cast<char>(std::bit_cast<std::uint64_t>(v) >> (8 * k));
+    rt::le::put_double(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 void put_int(std::string& bytes, std::size_t at, int v) {
-    for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] =
-        static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * k));
+    rt::le::put_int(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 
 struct Damage {
