@@ -57,7 +57,7 @@ def band_sums(ds: xr.Dataset, band: int) -> xr.Dataset:
         for c in cases:
             # A case with fewer levels adds nothing to the deeper ones.
             total = total + ds[name].sel(case=c).fillna(0.0)
-        sums[name] = total.isel(level=slice(0, levels))
+        sums[name] = total.isel(level=slice(0, levels)).assign_attrs(ds[name].attrs)
     return xr.Dataset(sums)
 
 
@@ -65,7 +65,8 @@ def intensity_over_flux(ds: xr.Dataset, case: int, direction: str = "upward") ->
     """I/F = pi I / F0 of a case, the reflectance of planetary photometry
     (equal to r mu0 over a Lambert ground of reflectivity r)."""
     intensity = ds[f"{direction}_intensity"].sel(case=case)
-    return np.pi * intensity / ds.solar_flux.sel(case=case)
+    ratio = np.pi * intensity / ds.solar_flux.sel(case=case)
+    return ratio.assign_attrs(units="1", long_name=f"I/F of the {direction} intensity: pi I / solar_flux")
 
 
 _GROUP = re.compile(r"&PFUNCS(.*?)^\s*/", re.DOTALL | re.MULTILINE | re.IGNORECASE)

@@ -3,6 +3,7 @@ that sees Debian's packages, pip with no index and no download, then the
 `skyrt` command run from another folder on a run of the bundled example."""
 from __future__ import annotations
 
+import re
 import shutil
 import subprocess
 import sys
@@ -39,3 +40,9 @@ def test_a_fresh_environment_installs_the_package_and_its_command(example_dir, t
     # The installed module, not the tree's.
     where = run([env / "bin" / "python", "-c", "import skyrt; print(skyrt.__file__)"], elsewhere)
     assert str(env) in where
+
+
+def test_the_package_has_the_programs_version():
+    programs = re.search(r'VERSION = "([^"]+)"', (REPO / "base" / "version.hpp").read_text()).group(1)
+    package = re.search(r'^version = "([^"]+)"', (REPO / "python" / "pyproject.toml").read_text(), re.M).group(1)
+    assert package == programs

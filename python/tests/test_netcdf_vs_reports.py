@@ -131,3 +131,11 @@ def test_levels_carry_the_pressure_summed_from_the_case_file(example_dir):
     assert ds.pressure.attrs["standard_name"] == "air_pressure" and ds.pressure.attrs["positive"] == "down"
     report = skyrt.read_report(example_dir)
     assert report.bands[0].altitude == pytest.approx(expected, abs=5e-4), "the flux table prints them too"
+
+
+def test_the_helpers_keep_the_units(multiband_dir):
+    ds = skyrt.open_results(multiband_dir)
+    sums = skyrt.band_sums(ds, 1)
+    for name in sums.data_vars:
+        assert sums[name].attrs["units"] == ds[name].attrs["units"], name
+    assert skyrt.intensity_over_flux(ds, 1).attrs["units"] == "1"
