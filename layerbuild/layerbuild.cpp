@@ -185,6 +185,7 @@ void LAYERBUILD(LayerRun& run) {
     const std::vector<double> suns = read_suns();
 
     run.angular.terms = most_fourier_terms(cases);
+    if (run.threads == 0) run.threads = threads_for_terms(run.angular.terms);
     run.doubling.start(run.threads);
     mark_unfinished();
     open_output_files(run, suns);
