@@ -186,7 +186,7 @@ void LAYERBUILD(LayerRun& run) {
 
     run.angular.terms = most_fourier_terms(cases);
     if (run.threads == 0) run.threads = threads_for_terms(run.angular.terms);
-    run.doubling.start(run.threads);
+    run.doubling.start(run.threads, run.angular.terms);
     mark_unfinished();
     open_output_files(run, suns);
     for (std::size_t k = 0; k < cases.size(); ++k) {
