@@ -105,7 +105,7 @@ for side in ref new; do
     bin=bin_$side args=args_$side
     for word in ${!args}; do
         [[ $word == -* ]] || continue
-        if ! (cd "$work/help" && timeout 20 "${!bin}/layerbuild" --help </dev/null 2>&1) | grep -q -- "$word"; then
+        if ! (cd "$work/help" && timeout 20 "${!bin}/layerbuild" --help </dev/null 2>&1) | grep -qwF -- "$word"; then
             label=$([ "$side" = ref ] && echo "$sha" || echo "this tree")
             echo "note: the layerbuild of $label has no option $word: nothing is timed" >&2
             exit 0
