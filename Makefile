@@ -9,12 +9,15 @@ SKYRT_BENCHMARKS ?= ON
 
 # Debian packages of the build: CMake, the compiler and the netCDF C library
 # for the programs; GoogleTest, Google Benchmark and the distribution's
-# Python with numpy, xarray, netCDF4, matplotlib and pytest for the tests and
-# benchmarks. `deps` installs the missing ones with apt-get when make runs as
+# Python with numpy, xarray, netCDF4, matplotlib, venv, pip, setuptools and
+# pytest for the tests and benchmarks. `deps` installs the missing ones with apt-get when make runs as
 # root, and otherwise names them and stops.
 DEB_PACKAGES ?=
-DEB_PACKAGES += cmake g++ libnetcdf-dev
-DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-pytest)
+# What the Python package needs and installs with.
+PYTHON_DEB_PACKAGES = python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-venv python3-pip \
+  python3-setuptools
+DEB_PACKAGES += cmake g++ libnetcdf-dev libhdf5-dev
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev $(PYTHON_DEB_PACKAGES) python3-pytest)
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
 # GNU parallel for the sweep tests of the parallel backend: installed when
 # make can (as root); without it those tests are skipped.
@@ -25,7 +28,7 @@ PYTHON ?= /usr/bin/python3
 # The build folder is configured again when the options change.
 CONFIGURED = $(BUILD_DIR)/configured-tests-$(SKYRT_TESTS)-benchmarks-$(SKYRT_BENCHMARKS)
 
-.PHONY: all deps build programs test example examples bench clean test-slurm
+.PHONY: all deps build programs test example examples bench clean test-slurm python-env
 
 all: build
 
@@ -55,6 +58,15 @@ test: build
 	cd $(BUILD_DIR) && SKYRT_JOBS=$(JOBS) ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(PYTEST) -q python/tests
 	$(PYTEST) -q tests/sweeps --ignore=tests/sweeps/test_slurm.py
+
+# The Python package and its `skyrt` command in a virtual environment that
+# sees Debian's numpy, xarray, netCDF4 and matplotlib; pip downloads nothing.
+VENV ?= $(HOME)/skyrt-env
+python-env:
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(PYTHON_DEB_PACKAGES)"
+	$(PYTHON) -m venv --system-site-packages $(VENV)
+	$(VENV)/bin/pip install --no-build-isolation --no-index ./python
+	@echo "installed: $(VENV)/bin/skyrt"
 
 example: programs
 	./examples/run_example.sh $(BUILD_DIR) $(EXAMPLE)

@@ -49,11 +49,13 @@ double spherical_albedo(const Quadrature& q, const LevelStores& lv) {
     return A;
 }
 
-void store_diagonals(const LevelStores& lv, TermOutput& term) {
+void store_top_reflection(const LevelStores& lv, TermOutput& term) {
     for (int k = 1; k <= N; ++k) {
         term.RDIAG(k) = lv.RBELOW(1)(k, k);
         term.SSDIAG(k) = lv.SSBELOW(1)(k, k);
     }
+    for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) term.TOP_MS(i, j) = lv.RBELOW(1)(i, j) - lv.SSBELOW(1)(i, j);
 }
 
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
@@ -90,7 +92,11 @@ void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const Case
     const double C0 = cs.F0 * TWO_PI;
     term.FD(I) = flux(q, C0, d);
     term.FU(I) = flux(q, C0, u);
-    term.DFD(I) = cs.F0 * mu0 * std::exp(-cs.TAUC(I) / mu0);
+    // The direct beam of the untruncated layers; what the truncated ones
+    // let through beyond it was scattered into their forward peaks, and is
+    // diffuse light.
+    term.DFD(I) = cs.F0 * mu0 * std::exp(-ss_depth_above(cs, I) / mu0);
+    term.FD(I) += cs.F0 * mu0 * std::exp(-cs.TAUC(I) / mu0) - term.DFD(I);
     term.FNET(I) = term.DFD(I) + term.FD(I) - term.FU(I);
 }
 
@@ -108,6 +114,7 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int 
         res.RDIAG(M, k) = term.RDIAG(k);
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
+    res.TOP_MS(M) = term.TOP_MS;
 }
 
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {

@@ -14,8 +14,10 @@ namespace rt::sky {
 // the case.
 double spherical_albedo(const Quadrature& q, const LevelStores& lv);
 
-// The diagonals of RBELOW(1) and SSBELOW(1) of the term, for the geometric albedo.
-void store_diagonals(const LevelStores& lv, TermOutput& term);
+// The diagonals of RBELOW(1) and SSBELOW(1) of the term, for the geometric
+// albedo, and the whole reflection at the top less its single scattering,
+// for the reflection of the planet at any geometry.
+void store_top_reflection(const LevelStores& lv, TermOutput& term);
 
 // The term's radiances at the top of the atmosphere; for term 1 also the
 // fluxes of level 1.
@@ -27,7 +29,7 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
                        const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
 
-// Term M into the case: its diagonals, and for term 1 the fluxes and the
+// Term M into the case: its diagonals and reflection at the top, and for term 1 the fluxes and the
 // spherical albedo.
 void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int M);
 

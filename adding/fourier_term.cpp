@@ -12,7 +12,7 @@ void sweeps(const CaseView& view, TermWorker& w, int M, TermOutput& term) {
     ReportSinks report{term.out, term.console};
     upward_sweep(w.database, w.loader, q, cs, w.levels, w.sweep, w.addup, report, M);
     if (M == 1) term.SPHERICAL = spherical_albedo(q, w.levels);
-    store_diagonals(w.levels, term);
+    store_top_reflection(w.levels, term);
     top_level_field(q, view.sun, cs, w.levels, term, M);
 
     start_downward_sweep(w.database, w.loader, cs, w.levels, w.sweep, M);

@@ -1,6 +1,8 @@
 #include "adding/loader.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "adding/record_checks.hpp"
 #include "base/check.hpp"
@@ -10,6 +12,18 @@ namespace rt::sky {
 namespace {
 
 std::string of_case(int n) { return "case " + std::to_string(n); }
+
+// The end record ends the database: after it come only the records of the
+// case file it keeps. More would be cases that the end record hides.
+void require_end_at_end(db::Reader& database, int end_rec, const RecordPlace& place) {
+    const std::optional<std::string> kept = database.read_case_file(end_rec);
+    const std::size_t n = kept ? (kept->size() + db::RECORD_BYTES - 1) / db::RECORD_BYTES : 0;
+    const int after = end_rec + static_cast<int>(n) + 1;
+    if (database.bytes_of(after) == 0) return;
+    throw DatabaseFault(place.path, "record " + std::to_string(end_rec) +
+                                        " is the end record, but the database goes on after it (record " +
+                                        std::to_string(after) + "): the cases after it would be dropped");
+}
 
 // The title record at IREC: true for a case, false for the end record. A
 // database without its end record ends early; so does one whose title
@@ -21,7 +35,10 @@ bool read_title(db::Reader& database, LoaderState& ld, int n) {
         database_ends(place, "the layer database ends after " + of_case(n - 1) + " (record " +
                                  std::to_string(ld.IREC - 1) + ") without its end record");
     }
-    if (ld.TITLE.compare(0, 10, "end of run") == 0) return false;
+    if (ld.TITLE.compare(0, 10, "end of run") == 0) {
+        require_end_at_end(database, ld.IREC, place);
+        return false;
+    }
     if (ld.TITLE.size() < static_cast<std::size_t>(db::TITLE_LENGTH))
         database_ends(place, "the layer database ends inside record " + std::to_string(ld.IREC) +
                                  ", the title of " + of_case(n));
@@ -79,8 +96,11 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND) {
     cs.NLAY = iv.NLAY;
     cs.MMAX = iv.MMAX;
     for (int L = 1; L <= cs.NLAY; ++L) cs.MAXCO(L) = iv.MAXCO(L);
+    cs.HAS_PRESSURE = iv.HAS_PRESSURE;
+    for (int L = 1; L <= cs.NLAY; ++L) cs.PRESSURE(L) = iv.PRESSURE(L);
     ld.hapke = hapke;
     ld.NCASE = n;
+    ld.TERM1 = {};
     ld.TITLE_REC = ld.IREC;
     ld.LREC = LREC;
     ld.IREC = next;
@@ -93,10 +113,12 @@ void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int
                  std::to_string(cs.NLAY) + " blocks");
     const int rec = ld.LREC(L) + M;
     database.read_term(rec, ld.term);
-    check_term_record(ld.term, L, cs.NLAY,
-                      {database.path(), rec,
-                       "term " + std::to_string(M) + " of block " + std::to_string(L) + " of " + of_case(ld.NCASE),
-                       cs.WAVLMIN});
+    const RecordPlace place{database.path(), rec,
+                            "term " + std::to_string(M) + " of block " + std::to_string(L) + " of " + of_case(ld.NCASE),
+                            cs.WAVLMIN};
+    check_term_record(ld.term, L, cs.NLAY, place);
+    if (M == 1) ld.TERM1(L) = {ld.term.W, ld.term.TAU, true};
+    check_term_magnitudes(ld.term, M, ld.TERM1(L), place);
     S = ld.term.S;
     T = ld.term.T;
     SS = ld.term.SS;
@@ -105,13 +127,14 @@ void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int
     TAU = ld.term.TAU;
 }
 
-void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L) {
+void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L, std::optional<db::PeakCut>* cut) {
     RT_CHECK_GE(L, 1, "LOADP: the block");
     RT_CHECK_LE(L, cs.NLAY, "LOADP: the block");
-    database.read_phase(ld.LREC(L), ld.phase);
-    check_phase_record(ld.phase, {database.path(), ld.LREC(L),
-                                  "phase function of block " + std::to_string(L) + " of " + of_case(ld.NCASE),
-                                  cs.WAVLMIN});
+    database.read_phase(ld.LREC(L), ld.phase, cut);
+    const RecordPlace place{database.path(), ld.LREC(L),
+                            "phase function of block " + std::to_string(L) + " of " + of_case(ld.NCASE), cs.WAVLMIN};
+    check_phase_record(ld.phase, place);
+    if (cut && *cut) check_peak_cut(**cut, place);
     for (int k = 1; k <= NANG; ++k) cs.PL(k, L) = ld.phase(k);
 }
 

@@ -4,6 +4,7 @@
 // record of a block and LOADP its phase-function record.
 #include <string>
 
+#include "adding/record_checks.hpp"
 #include "database/layer_database.hpp"
 #include "adding/sky_state.hpp"
 
@@ -16,6 +17,7 @@ struct LoaderState {
     Vec<int, MAX_BLOCKS> LREC{};     // phase-function record of each block of the case
     db::HapkeRecord hapke{};         // ground parameters of the current case
     std::string TITLE;               // title record of the case last read
+    Vec<BlockTerm1, MAX_BLOCKS> TERM1{};  // term 1 of each block, read when the case begins
     db::TermRecord term{};           // private record buffers
     PhaseTable phase{};
 };
@@ -30,7 +32,8 @@ void LOADER(db::Reader& database, LoaderState& ld, CaseData& cs, int& IEND);
 void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int L, Matrix11& S, Matrix11& T,
            Matrix11& SS, Matrix11& TS, double& W, double& TAU);
 
-// Phase function of block L into column L of cs.PL, checked.
-void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L);
+// Phase function of block L into column L of cs.PL, checked; `cut` (when
+// given): the untruncated layer of a block whose forward peak was cut off.
+void LOADP(db::Reader& database, LoaderState& ld, CaseData& cs, int L, std::optional<db::PeakCut>* cut = nullptr);
 
 }  // namespace rt::sky

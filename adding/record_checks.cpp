@@ -1,5 +1,6 @@
 #include "adding/record_checks.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/message_text.hpp"
@@ -71,9 +72,42 @@ void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPla
 }
 
 void check_phase_record(const PhaseTable& p, const RecordPlace& place) {
-    for (int k = 1; k <= NANG; ++k)
+    for (int k = 1; k <= NANG; ++k) {
         if (!std::isfinite(p(k)))
             refuse(place, "P(" + std::to_string(k) + ") = " + number(p(k)) + " is not a finite number");
+        if (p(k) < 0.0)
+            refuse(place, "P(" + std::to_string(k) + ") = " + number(p(k)) + " is negative, which no phase function is");
+    }
+}
+
+double largest_element(const db::TermRecord& r) {
+    double m = 0.0;
+    for (const Matrix11* x : {&r.S, &r.T, &r.SS, &r.TS})
+        for (int j = 1; j <= NMU; ++j)
+            for (int i = 1; i <= NMU; ++i) m = std::max(m, std::fabs((*x)(i, j)));
+    return m;
+}
+
+void check_term_magnitudes(const db::TermRecord& r, int M, const BlockTerm1& first, const RecordPlace& place) {
+    // The Fourier coefficients of a non-negative function are bounded by
+    // twice its mean, the coefficient of term 1.
+    const double largest = largest_element(r), limit = (M == 1 ? 1.0 : 2.0) * MAX_TERM1_ELEMENT;
+    if (largest > limit)
+        refuse(place, "a matrix element of " + number(largest) + " reflects or transmits more light than the layer "
+                      "receives (energy allows at most " + number(limit) + ")");
+    if (M == 1 || !first.known) return;
+    if (r.W != first.W || r.TAU != first.TAU)
+        refuse(place, "W = " + number(r.W, 17) + " and TAU = " + number(r.TAU, 17) + " differ from term 1 of the "
+                      "block (W = " + number(first.W, 17) + ", TAU = " + number(first.TAU, 17) +
+                      "): the terms of a block describe one layer");
+}
+
+void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place) {
+    require_finite(place, "the cut fraction F", cut.F);
+    if (!(cut.F > 0.0 && cut.F < 1.0)) refuse(place, "the cut fraction F = " + number(cut.F) + " lies outside (0, 1)");
+    require_albedo(place, "the untruncated albedo W", cut.W);
+    require_finite(place, "the untruncated depth TAU", cut.TAU);
+    if (!(cut.TAU > 0.0)) refuse(place, "the untruncated depth TAU = " + number(cut.TAU) + " is not positive");
 }
 
 }  // namespace rt::sky

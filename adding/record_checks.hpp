@@ -48,5 +48,23 @@ void check_interval_record(const db::IntervalRecord& r, const RecordPlace& place
 // Block L of NLAY; the last block may be the ground, of optical depth 0.
 void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPlace& place);
 void check_phase_record(const PhaseTable& p, const RecordPlace& place);
+// The untruncated layer of a block whose forward peak was cut off: a
+// fraction 0 < F < 1, an albedo, a positive depth.
+void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place);
+
+// Term 1 of a block, against which its later terms are checked.
+struct BlockTerm1 {
+    double W = 0, TAU = 0;
+    bool known = false;  // read in this case
+};
+
+// Energy bounds term 1: the light reflected and transmitted for incidence
+// mu_j, sum over i of WT(i) (S + T)(i, j) / (2 mu_j), is at most 1, so no
+// element exceeds 2 mu_j / WT(i) <= 2 / WT(1), about 72 for 11 points; a
+// margin above it. A later term m has the W and TAU of term 1 and, as a
+// Fourier coefficient of a non-negative function, no element beyond twice
+// that bound.
+inline constexpr double MAX_TERM1_ELEMENT = 100.0;
+void check_term_magnitudes(const db::TermRecord& r, int M, const BlockTerm1& first, const RecordPlace& place);
 
 }  // namespace rt::sky

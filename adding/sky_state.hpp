@@ -63,7 +63,23 @@ struct CaseData {
     PhaseColumns PL{};
     Mat<double, NAZ, MAX_TERMS> COSPHI{};  // F0 cos((m - 1) AZR(J))
     bool LAMBERT_GROUND = false;  // the ground block reflects as a Lambert surface: S = 4 GR mu_i mu_j
+    bool HAS_PRESSURE = false;    // the database gives the pressure at the top of every block (hPa)
+    BlockVec PRESSURE{};
+    // Blocks whose forward peak the layer program cut off for the doubling
+    // (db::PeakCut) are added with the truncated layer's WL and TAUL; the
+    // sunlight is scattered once, and travels directly, through the
+    // untruncated one. PEAKS_CUT: some block of the case is so; then WSS and
+    // TAUSS hold every block's untruncated albedo and depth, TAUCSS their sums.
+    bool PEAKS_CUT = false;
+    BlockVec WSS{}, TAUSS{};
+    LevelVec TAUCSS{};
 };
+
+// The albedo and depth of block L, and the depth above level I, of the
+// untruncated layers: those of the exact single scattering and the direct beam.
+inline double ss_albedo(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.WSS(L) : cs.WL(L); }
+inline double ss_depth(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.TAUSS(L) : cs.TAUL(L); }
+inline double ss_depth_above(const CaseData& cs, int I) { return cs.PEAKS_CUT ? cs.TAUCSS(I) : cs.TAUC(I); }
 
 // Per-level matrices of the current Fourier term.
 struct LevelStores {
@@ -76,6 +92,7 @@ struct LevelStores {
 struct CaseResults {
     LevelVec DFD{}, FD{}, FU{}, FNET{};  // direct, diffuse down, up and net flux
     Mat<double, MAX_TERMS, NMU> RDIAG{}, SSDIAG{};  // diagonals of RBELOW(1), SSBELOW(1)
+    Vec<Matrix11, MAX_TERMS> TOP_MS{};              // RBELOW(1) - SSBELOW(1) of every term
     IntensityTable UPCASE{}, DNCASE{};
     double SPHALB = 0, GEOALB = 0;  // the case's own spherical and geometric albedo
 };
@@ -88,6 +105,8 @@ struct BandSums {
     double WLPREV = -99.0, WLMAXPREV = 0;
     bool SAMEBAND = false;
     int NLEV = 0, MMAX = 0;  // of the last case added to the band
+    bool HAS_PRESSURE = false;  // the last case gives the pressure of every level
+    LevelVec PRESSURE{};
 };
 
 }  // namespace rt::sky

@@ -10,6 +10,7 @@
 
 #include "text/text_layout.hpp"
 #include "adding/fourier_term.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace rt::sky {
 
@@ -25,16 +26,16 @@ public:
     void add_terms(const CaseView& view, const LoaderState& loader, CaseResults& res, text::Sink& out,
                    text::Sink& console);
 
-    // level(I) for I = 1 .. NLEV, levels side by side on the workers' threads;
+    // level(I) for I = 1 .. NLEV, levels side by side on the workers;
     // each call may change only what belongs to its level. A failure is
     // rethrown, that of the lowest level when several fail.
     void for_each_level(int NLEV, const std::function<void(int)>& level);
 
 private:
-    // body(worker) on `count` workers at once, the first on this thread.
-    void on_workers(int count, const std::function<void(TermWorker&)>& body);
-    void compute(const CaseView& view, int workers);
-    std::vector<TermWorker> workers_;
+    void compute(const CaseView& view, const LoaderState& loader);
+    WorkerPool pool_;
+    std::vector<TermWorker> workers_;  // worker w's at w
+    std::vector<char> loaded_;         // per worker: has the case's loader state
     std::vector<TermOutput> terms_;  // term M at M - 1
 };
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/check.hpp"
+
 namespace rt {
 
 namespace {
@@ -129,7 +131,7 @@ void OutputFile::write_all(const char* p, std::size_t n, std::uint64_t offset, b
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (fd_ < 0) throw std::logic_error("write to the output file \"" + path() + "\", which is not open");
+    RT_CHECK_GE(fd_, 0, "write to the output file \"" + path() + '"');
     appended_ += bytes.size();
     if (buffer_.size() + bytes.size() > BUFFER_BYTES) flush();
     if (bytes.size() >= BUFFER_BYTES) {
@@ -140,7 +142,7 @@ void OutputFile::write(std::string_view bytes) {
 }
 
 void OutputFile::write_at(std::uint64_t offset, const void* bytes, std::size_t n) {
-    if (fd_ < 0) throw std::logic_error("write to the output file \"" + path() + "\", which is not open");
+    RT_CHECK_GE(fd_, 0, "write to the output file \"" + path() + '"');
     write_all(static_cast<const char*>(bytes), n, offset, true);
 }
 
@@ -151,6 +153,11 @@ void OutputFile::flush() {
 }
 
 void OutputFile::commit() {
+    complete();
+    put_in_place();
+}
+
+void OutputFile::complete() {
     if (fd_ < 0) return;
     flush();
     // A write the device refuses late (a full disk behind a cache, a quota,
@@ -168,7 +175,6 @@ void OutputFile::commit() {
         name_.discard();
         throw OutputError(path(), "cannot be closed", error);
     }
-    name_.commit();
 }
 
 void OutputFile::abandon() noexcept {

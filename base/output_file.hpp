@@ -89,8 +89,12 @@ public:
     // Everything appended so far into the file.
     void flush();
     // Flushes, puts the bytes on the device, closes and renames the file to
-    // its final name.
+    // its final name: complete() and put_in_place() in one. A run with
+    // several outputs completes them all before it puts any in place, so
+    // that a failure leaves all of the earlier run's files.
     void commit();
+    void complete();
+    void put_in_place() { name_.commit(); }
     // Closes and removes the temporary; the earlier file stays.
     void abandon() noexcept;
 

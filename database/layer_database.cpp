@@ -6,23 +6,18 @@
 #include <cstring>
 
 #include "base/check.hpp"
+#include "database/little_endian.hpp"
 
 namespace rt::db {
 
 namespace {
 
-void put_u(unsigned char* p, std::uint64_t v, int bytes) {
-    for (int k = 0; k < bytes; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-std::uint64_t get_u(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < bytes; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
-    return v;
-}
-void put_double(unsigned char* p, double v) { put_u(p, std::bit_cast<std::uint64_t>(v), 8); }
-void put_int(unsigned char* p, int v) { put_u(p, static_cast<std::uint32_t>(v), 4); }
-double get_double(const unsigned char* p) { return std::bit_cast<double>(get_u(p, 8)); }
-int get_int(const unsigned char* p) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(get_u(p, 4))); }
+using le::get_double;
+using le::get_u;
+using le::get_int;
+using le::put_double;
+using le::put_int;
+using le::put_u;
 
 // A matrix is stored column by column like Matrix11 itself, so on a
 // little-endian machine its bytes are copied as they stand.
@@ -54,7 +49,7 @@ void put_text(unsigned char* p, std::string_view s, std::size_t length) {
 }  // namespace
 
 // Records collected before they are written: pieces of 64 (about 1 MB), up
-// to 16 of them waiting for the writer's thread, so that the doubling need
+// to 16 of them waiting for the background lane, so that the doubling need
 // not wait for the disk while a few layers' records are on their way.
 constexpr std::size_t PIECE_BYTES = 64 * RECORD_BYTES;
 constexpr std::size_t PIECES = 16;
@@ -74,10 +69,9 @@ void Writer::open(const std::string& database_path, const std::string& log_path)
     log_.open(log_path);
 }
 
-void Writer::write_behind(bool on) {
+void Writer::write_behind(BackgroundLane* lane) {
     drain();
-    stop_io();
-    if (on) io_ = std::thread(&Writer::io_loop, this);
+    lane_ = lane;
 }
 
 void Writer::write_piece(Piece& piece) {
@@ -88,32 +82,29 @@ void Writer::write_piece(Piece& piece) {
     std::memset(piece.bytes.data(), 0, used);
 }
 
-// The writer's thread: the queued pieces in order. After a failed write it
-// writes no more; the failure goes to the collecting thread.
-void Writer::io_loop() {
+// A task of the background lane: the oldest queued piece. After a failed
+// write, or once the files are abandoned, it writes no more; a failure goes
+// to the collecting thread.
+void Writer::write_queued_piece() {
     std::unique_lock lock(io_mutex_);
-    for (;;) {
-        io_changed_.wait(lock, [&] { return queued_ > 0 || io_quit_; });
-        if (queued_ == 0) return;
-        Piece& piece = pieces_[writing_];
-        const bool failed = io_failure_ != nullptr;
-        lock.unlock();
-        std::exception_ptr failure;
-        if (failed) {
-            piece.used = 0;
-        } else {
-            try {
-                write_piece(piece);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+    Piece& piece = pieces_[writing_];
+    const bool skip = io_failure_ != nullptr || io_quit_;
+    lock.unlock();
+    std::exception_ptr failure;
+    if (skip) {
+        piece.used = 0;
+    } else {
+        try {
+            write_piece(piece);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        lock.lock();
-        if (failure) io_failure_ = failure;
-        writing_ = (writing_ + 1) % PIECES;
-        --queued_;
-        io_changed_.notify_all();
     }
+    lock.lock();
+    if (failure) io_failure_ = failure;
+    writing_ = (writing_ + 1) % PIECES;
+    --queued_;
+    io_changed_.notify_all();
 }
 
 void Writer::rethrow_io_failure() {
@@ -125,21 +116,23 @@ void Writer::rethrow_io_failure() {
     if (failure) std::rethrow_exception(failure);
 }
 
-// The collected records go to the file: at once, or to the writer's
-// thread, waiting only while every other piece is still queued.
+// The collected records go to the file: at once, or to the background
+// lane, waiting only while every other piece is still queued.
 void Writer::hand_off() {
     if (pieces_.empty()) return;
-    if (!io_.joinable()) {
+    if (lane_ == nullptr) {
         write_piece(pieces_[filling_]);
         return;
     }
     rethrow_io_failure();
     if (pieces_[filling_].used == 0) return;
-    std::unique_lock lock(io_mutex_);
-    io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
-    ++queued_;
-    filling_ = (filling_ + 1) % PIECES;
-    io_changed_.notify_all();
+    {
+        std::unique_lock lock(io_mutex_);
+        io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
+        ++queued_;
+        filling_ = (filling_ + 1) % PIECES;
+    }
+    lane_->post([this] { write_queued_piece(); });
 }
 
 // Every record put so far is in the file (the stream's buffer aside).
@@ -152,17 +145,6 @@ void Writer::drain() {
     rethrow_io_failure();
 }
 
-void Writer::stop_io() {
-    if (!io_.joinable()) return;
-    {
-        const std::lock_guard lock(io_mutex_);
-        io_quit_ = true;
-    }
-    io_changed_.notify_all();
-    io_.join();
-    io_quit_ = false;
-}
-
 void Writer::flush() {
     if (!out_.is_open()) return;
     drain();
@@ -170,23 +152,30 @@ void Writer::flush() {
 }
 
 void Writer::close() {
+    complete();
+    put_in_place();
+}
+
+void Writer::complete() {
     if (!out_.is_open()) return;
     drain();
-    stop_io();
-    log_.close();
-    out_.commit();
+    log_.complete();
+    out_.complete();
+}
+
+void Writer::put_in_place() {
+    log_.put_in_place();
+    out_.put_in_place();
 }
 
 void Writer::abandon() noexcept {
     {
-        const std::lock_guard lock(io_mutex_);
-        io_quit_ = true;
         // Pieces still queued are dropped: the file goes with them.
-        queued_ = 0;
+        std::unique_lock lock(io_mutex_);
+        io_quit_ = true;
+        io_changed_.wait(lock, [&] { return queued_ == 0; });
+        io_quit_ = false;
     }
-    io_changed_.notify_all();
-    if (io_.joinable()) io_.join();
-    io_quit_ = false;
     log_.abandon();
     out_.abandon();
 }
@@ -227,7 +216,7 @@ void Writer::put_hapke(const HapkeRecord& r, std::string_view log_layout) {
 void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) {
     RT_CHECK_GE(r.NLAY, 0, "interval record");
     RT_CHECK_LE(r.NLAY, MAX_SLOTS, "interval record");
-    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS + sizeof PRESSURE_TAG + 8 * MAX_SLOTS];
     put_double(b + offset::WAVLMIN, r.WAVLMIN);
     put_double(b + offset::WAVLMAX, r.WAVLMAX);
     put_double(b + offset::GR, r.GR);
@@ -235,13 +224,29 @@ void Writer::put_interval(const IntervalRecord& r, std::string_view log_layout) 
     put_int(b + offset::NLAY, r.NLAY);
     put_int(b + offset::MMAX, r.MMAX);
     for (int L = 1; L <= r.NLAY; ++L) put_int(b + offset::MAXCO + 4 * (L - 1), r.MAXCO(L));
-    put_record(b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY), log_layout, true);
+    std::size_t n = pressure_tag_offset(r.NLAY);
+    if (r.HAS_PRESSURE) {
+        std::memcpy(b + n, PRESSURE_TAG, sizeof PRESSURE_TAG);
+        n += sizeof PRESSURE_TAG;
+        for (int L = 1; L <= r.NLAY; ++L, n += 8) put_double(b + n, r.PRESSURE(L));
+    }
+    put_record(b, n, log_layout, true);
 }
 
-void Writer::put_phase(const PhaseTable& p, std::string_view log_layout) {
-    unsigned char b[8 * NANG];
+namespace {
+constexpr std::string_view PEAK_TAG = "PEAK CUT";
+}  // namespace
+
+void Writer::put_phase(const PhaseTable& p, std::string_view log_layout, const PeakCut* cut) {
+    unsigned char b[PHASE_BYTES] = {};
     for (int k = 1; k <= NANG; ++k) put_double(b + 8 * (k - 1), p(k));
-    put_record(b, sizeof b, log_layout, true);
+    if (cut) {
+        put_text(b + offset::PEAK_TAG, PEAK_TAG, PEAK_TAG.size());
+        put_double(b + offset::PEAK_F, cut->F);
+        put_double(b + offset::PEAK_W, cut->W);
+        put_double(b + offset::PEAK_TAU, cut->TAU);
+    }
+    put_record(b, cut ? PHASE_BYTES : offset::PEAK_TAG, log_layout, true);
 }
 
 void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
@@ -335,8 +340,13 @@ IntervalRecord Reader::read_interval(int rec) {
     if (r.NLAY < 1 || r.NLAY > MAX_BLOCKS)
         throw InputError(path_, 0, "interval record " + std::to_string(rec) + " gives " + std::to_string(r.NLAY) +
                                        " layer blocks; 1 to " + std::to_string(MAX_BLOCKS) + " are allowed");
-    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS];
-    require(rec, b, offset::MAXCO + 4 * static_cast<std::size_t>(r.NLAY));
+    unsigned char b[offset::MAXCO + 4 * MAX_SLOTS + sizeof PRESSURE_TAG + 8 * MAX_SLOTS];
+    const std::size_t tag = pressure_tag_offset(r.NLAY);
+    const std::size_t end = tag + sizeof PRESSURE_TAG + 8 * static_cast<std::size_t>(r.NLAY);
+    require(rec, b, end);
+    r.HAS_PRESSURE = std::memcmp(b + tag, PRESSURE_TAG, sizeof PRESSURE_TAG) == 0;
+    for (int L = 1; r.HAS_PRESSURE && L <= r.NLAY; ++L)
+        r.PRESSURE(L) = get_double(b + tag + sizeof PRESSURE_TAG + 8 * (L - 1));
     for (int L = 1; L <= r.NLAY; ++L) {
         r.MAXCO(L) = get_int(b + offset::MAXCO + 4 * (L - 1));
         if (r.MAXCO(L) < 1 || r.MAXCO(L) > 256)
@@ -347,10 +357,14 @@ IntervalRecord Reader::read_interval(int rec) {
     return r;
 }
 
-void Reader::read_phase(int rec, PhaseTable& p) {
-    unsigned char b[8 * NANG];
-    require(rec, b, sizeof b);
+void Reader::read_phase(int rec, PhaseTable& p, std::optional<PeakCut>* cut) {
+    unsigned char b[PHASE_BYTES];
+    require(rec, b, cut ? PHASE_BYTES : offset::PEAK_TAG);
     for (int k = 1; k <= NANG; ++k) p(k) = get_double(b + 8 * (k - 1));
+    if (!cut) return;
+    cut->reset();
+    if (std::string_view(reinterpret_cast<const char*>(b + offset::PEAK_TAG), PEAK_TAG.size()) == PEAK_TAG)
+        *cut = PeakCut{get_double(b + offset::PEAK_F), get_double(b + offset::PEAK_W), get_double(b + offset::PEAK_TAU)};
 }
 
 void Reader::read_term(int rec, TermRecord& r) {

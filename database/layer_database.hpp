@@ -4,9 +4,14 @@
 // that knows the record kinds and their byte layouts; the writer (layerbuild)
 // and the reader (skyadd) both go through it.
 //
-// Encodings: doubles are 8-byte IEEE 754, integers 4-byte two's complement,
-// both little-endian; characters one byte each. An 11 x 11 matrix is stored
-// column by column, element (i, j) at byte 8 (i - 1) + 88 (j - 1) of its block.
+// Encodings (database/little_endian.hpp): doubles are 8-byte IEEE 754,
+// integers 4-byte two's complement, both little-endian; characters one byte
+// each. An 11 x 11 matrix is stored column by column, element (i, j) at
+// byte 8 (i - 1) + 88 (j - 1) of its block.
+//
+// The constants below are the layout's one source: the test scripts, the
+// fuzzers' corpus tool and the Python tests read their values from this
+// file (one constant a line, `NAME = value;`).
 #include <condition_variable>
 #include <exception>
 #include <cstddef>
@@ -16,11 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "numerics/fixed_array.hpp"
 #include "text/text_layout.hpp"
+#include "threads/background_lane.hpp"
 #include "base/output_file.hpp"
 
 namespace rt::db {
@@ -28,6 +33,13 @@ namespace rt::db {
 inline constexpr std::size_t RECORD_BYTES = 15552;  // 3888 units of 4 bytes
 inline constexpr std::size_t MATRIX_BYTES = 8 * NMU * NMU;
 inline constexpr int TITLE_LENGTH = 132;
+// Columns 109 to 126 of a case's title (bytes 108 to 125, counted from 0)
+// carry the date and time of the layerbuild run, "21-DEC-24 09:16:05";
+// columns 127 to 130 are blanked with it. Every other byte of a run's
+// outputs is the same in two runs of the same case.
+inline constexpr std::size_t TITLE_STAMP_AT = 108;
+inline constexpr std::size_t TITLE_STAMP_LENGTH = 18;
+inline constexpr std::size_t TITLE_STAMP_BLANKS = 4;
 inline constexpr int MAX_SLOTS = 32;   // layer slots a writer may count
 inline constexpr int MAX_BLOCKS = 31;  // layer blocks the reader accepts per case
 
@@ -36,7 +48,16 @@ namespace offset {
 inline constexpr std::size_t WAVLMIN = 0, WAVLMAX = 8, GR = 16, F0 = 24, NLAY = 32, MMAX = 36, MAXCO = 40;
 inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 2920;
 }  // namespace offset
-inline constexpr std::size_t TERM_BYTES = offset::TS + MATRIX_BYTES;  // content of a term record
+// The content of a term record, the longest of any record.
+inline constexpr std::size_t TERM_BYTES = 3888;
+static_assert(TERM_BYTES == offset::TS + MATRIX_BYTES);
+// After the 271 values of a phase-function record, a layer whose forward
+// peak was cut off for the doubling carries the tag "PEAK CUT" and the
+// untruncated layer's F, W and TAU; the bytes there are zero otherwise.
+namespace offset {
+inline constexpr std::size_t PEAK_TAG = 8 * NANG, PEAK_F = PEAK_TAG + 8, PEAK_W = PEAK_F + 8, PEAK_TAU = PEAK_W + 8;
+}  // namespace offset
+inline constexpr std::size_t PHASE_BYTES = offset::PEAK_TAU + 8;  // content of a phase-function record
 
 struct HapkeRecord {
     double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;
@@ -47,6 +68,28 @@ struct IntervalRecord {
     int NLAY = 0;  // layer blocks that follow (the ground block included)
     int MMAX = 0;  // largest per-block term count
     Vec<int, MAX_SLOTS> MAXCO{};  // Fourier terms of each block, 1..NLAY
+    // The pressure (hPa) at the top of each block, 1..NLAY, summed from the
+    // top of the atmosphere, when the case gives the pressure thickness of
+    // every layer. Stored after MAXCO behind the tag PRESSURE_TAG, in bytes
+    // that a database without pressures leaves zero.
+    bool HAS_PRESSURE = false;
+    Vec<double, MAX_SLOTS> PRESSURE{};
+};
+
+inline constexpr char PRESSURE_TAG[8] = {'P', 'R', 'E', 'S', 'S', 'U', 'R', 'E'};
+// Offset of the tag in an interval record of NLAY blocks; the pressures follow it.
+inline constexpr std::size_t pressure_tag_offset(int NLAY) {
+    return offset::MAXCO + 4 * static_cast<std::size_t>(NLAY);
+}
+
+// A layer block whose forward peak the layer program cut off before
+// doubling (delta-M): its term records describe the truncated layer, whose
+// albedo and depth are W' = (1 - F) W / (1 - F W) and TAU' = (1 - F W) TAU;
+// its phase-function record holds the untruncated phase function, and this
+// the untruncated albedo W and depth TAU that go with it, for the exact
+// single scattering of the adding program.
+struct PeakCut {
+    double F = 0, W = 0, TAU = 0;
 };
 
 // The case file a database was made from, after its end record: readers
@@ -72,12 +115,13 @@ struct TermRecord {
 // Writes records at the shared record counter NREC and logs each one in
 // tape10_rec_nos with the log line layout of its kind, then advances NREC
 // (the end record alone leaves NREC where it is). Consecutive records are
-// collected and written to the file in large pieces, by a thread of the
-// writer's own after write_behind(true) (the caller goes on collecting
-// meanwhile); flush() puts everything into the file. The database and its
-// log are complete or absent (shared/output_file): close() gives both their
+// collected and written to the file in large pieces, by a background lane
+// after write_behind(lane) (the caller goes on collecting meanwhile; nullptr
+// writes them at once again; the lane must outlive the writer); flush()
+// puts everything into the file. The database and its
+// log are complete or absent (base/output_file): close() gives both their
 // names, abandon() or a writer that goes without close() leaves the files
-// of an earlier run. A failed write, also one of the writer's thread, throws
+// of an earlier run. A failed write, also one of the lane, throws
 // the OutputError of the file at the next put, flush or close.
 class Writer {
 public:
@@ -88,11 +132,14 @@ public:
 
     // Creates the temporaries of the database and its log (throws OutputError).
     void open(const std::string& database_path, const std::string& log_path);
-    void write_behind(bool on);
+    void write_behind(BackgroundLane* lane);
     void flush();
     // Completes both files and gives them their names: the log first, so
     // that a database in place always has its log.
     void close();
+    // The same in two steps (see OutputFile::complete).
+    void complete();
+    void put_in_place();
     // Drops both files.
     void abandon() noexcept;
 
@@ -101,7 +148,8 @@ public:
     void put_title(std::string_view title, std::string_view log_layout);
     void put_hapke(const HapkeRecord& r, std::string_view log_layout);
     void put_interval(const IntervalRecord& r, std::string_view log_layout);
-    void put_phase(const PhaseTable& p, std::string_view log_layout);
+    // `cut`: the untruncated layer of a block whose forward peak was cut off.
+    void put_phase(const PhaseTable& p, std::string_view log_layout, const PeakCut* cut = nullptr);
     void put_term(const TermRecord& r, std::string_view log_layout);
     // The end record; with `case_file`, the case file the run was made from
     // follows it (see case_file_trailer).
@@ -120,19 +168,18 @@ private:
     void write_piece(Piece& piece);
     void hand_off();
     void drain();
-    void stop_io();
-    void io_loop();
+    void write_queued_piece();
 
     void rethrow_io_failure();
 
     OutputFile out_;
     text::FileSink log_;
-    std::exception_ptr io_failure_;  // a write of the writer's thread that failed
+    std::exception_ptr io_failure_;  // a write of the background lane that failed
     // A ring of pieces: the one being collected (filling_), then those that
-    // wait for the writer's thread (queued_ of them, from writing_ on).
+    // wait for the background lane (queued_ of them, from writing_ on).
     std::vector<Piece> pieces_;
     std::size_t filling_ = 0, writing_ = 0, queued_ = 0;
-    std::thread io_;
+    BackgroundLane* lane_ = nullptr;
     std::mutex io_mutex_;
     std::condition_variable io_changed_;
     bool io_quit_ = false;
@@ -154,7 +201,9 @@ public:
     bool read_title(int rec, std::string& title);
     HapkeRecord read_hapke(int rec);
     IntervalRecord read_interval(int rec);
-    void read_phase(int rec, PhaseTable& p);
+    // `cut` (when given): the untruncated layer of the block, or nothing
+    // when its forward peak was not cut off.
+    void read_phase(int rec, PhaseTable& p, std::optional<PeakCut>* cut = nullptr);
     void read_term(int rec, TermRecord& r);
     // The case file kept after the end record at `end_rec`; nothing when the
     // database keeps none. A length beyond the file is an InputError.

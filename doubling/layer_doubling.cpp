@@ -12,6 +12,7 @@
 #include "doubling/starting_layer.hpp"
 #include "doubling/thickness_schedule.hpp"
 #include "phase/fourier.hpp"
+#include "phase/peak_truncation.hpp"
 #include "phase/phasd.hpp"
 #include "phase/phasd_check.hpp"
 #include "phase/renormg.hpp"
@@ -35,12 +36,11 @@ constexpr int TERM_BLOCK = 16;
 // quadrature cosines, FOURIER's values: the weighted phase function of each
 // pair, the pairs on the workers, then the coefficients in blocks of terms,
 // the blocks on the workers (the mean with the first).
-void phase_matrices(const CurrentLayer& layer, const phase::AngularTables& tables, LayerDoubling& work) {
+void phase_matrices(const PhaseTable& PFUNC, int NCOEF, const phase::AngularTables& tables, LayerDoubling& work) {
     DoublingLayer& lay = work.layer;
-    const int NCOEF = layer.NCOEF;
     work.pool.for_each(NPAIRS, [&](int, int p) {
         const phase::CosinePair c = phase::cosines_of_pair(p);
-        phase::weighted_azimuths(NCOEF, lay.XMU(c.i), lay.XMU(c.j), layer.PFUNC, tables, lay.azimuths(p));
+        phase::weighted_azimuths(NCOEF, lay.XMU(c.i), lay.XMU(c.j), PFUNC, tables, lay.azimuths(p));
     });
     const int blocks = (NCOEF - 1 + TERM_BLOCK - 1) / TERM_BLOCK;
     work.pool.for_each(std::max(blocks, 1), [&](int, int b) {
@@ -133,14 +133,14 @@ void write_term(const TermResult& term, db::Writer& db, const Reports& reports) 
 
 }  // namespace
 
-void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, bool accurate) {
+double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+              const Reports& reports, bool accurate) {
     const auto work = std::make_unique<LayerDoubling>();
-    DOUBLE(TAUREQ, layer, tables, db, reports, *work, accurate);
+    return DOUBLE(TAUREQ, layer, tables, db, reports, *work, accurate);
 }
 
-void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, LayerDoubling& work, bool accurate) {
+double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+              const Reports& reports, LayerDoubling& work, bool accurate) {
     RT_CHECK_GE(layer.NCOEF, 1, "DOUBLE");
     RT_CHECK_LE(layer.NCOEF, MAXTERMS, "DOUBLE");
     RT_CHECK(TAUREQ > 0.0 && std::isfinite(TAUREQ), "DOUBLE called with optical depth " + std::to_string(TAUREQ));
@@ -155,7 +155,7 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
     const double W = layer.WLAYER;
     if (W == 0.0) {
         write_non_scattering(TAUREQ, layer, db, reports);
-        return;
+        return 0.0;
     }
     const double F_GRID = phase::PHASD(layer.PFUNC, tables);
     // The layer program refuses such a phase function before any record.
@@ -164,8 +164,6 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
     // A back-peaked phase function's F is the angle grid's error: the layer
     // is not scaled, and the renormalisation closes its budget.
     const double F = phase::forward_peak(F_GRID, layer.PFUNC);
-    const ScaledLayer scaled = delta_scale(F, W, TAUREQ);
-    st.WSC = scaled.WSC;
     // A phase function that lacks a forward peak (F beyond the quadrature's
     // error): the records describe the layer that is doubled, with the phase
     // function P / (1 - F) of mean 1, the albedo w' and the depth tau', so
@@ -176,12 +174,34 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
     const double P_SCALE = scaled_records ? 1.0 - F : 1.0;
     PhaseTable P;
     for (int k = 1; k <= NANG; ++k) P(k) = layer.PFUNC(k) / P_SCALE;
-    db.put_phase(P, "(I4, '  P')");
+    const bool reflection_peak = phase::back_peaked(layer.PFUNC);
+
+    // A forward peak the 11 cosines cannot hold is cut off as well: the
+    // smooth remainder of P is doubled, with the layer scaled by the whole
+    // fraction of forward scattering taken as unscattered light. The phase
+    // record keeps P, and with it the layer it belongs to, so that the
+    // adding program scatters the sunlight once through the whole peak.
+    const phase::PeakTruncation cut =
+        reflection_peak ? phase::PeakTruncation{0.0, P} : phase::truncate_forward_peak(P);
+    const double F_RECORDS = scaled_records ? F : 0.0;
+    const double F_DOUBLED = cut.f > 0.0 ? F_RECORDS + cut.f * (1.0 - F_RECORDS) : F;
+    const ScaledLayer scaled = delta_scale(F_DOUBLED, W, TAUREQ);
+    st.WSC = scaled.WSC;
+    const bool scaled_terms = scaled_records || cut.f > 0.0;
+    if (cut.f > 0.0) {
+        const ScaledLayer untruncated = delta_scale(F_RECORDS, W, TAUREQ);
+        const db::PeakCut record{cut.f, untruncated.WSC, untruncated.TAUP};
+        db.put_phase(P, "(I4, '  P')", &record);
+    } else {
+        db.put_phase(P, "(I4, '  P')");
+    }
 
     DoublingLayer& lay = work.layer;
     lay.XMU = st.XMU;
     lay.WT = st.WT;
-    phase_matrices(layer, tables, work);
+    // The truncated remainder has mean 1: nothing more is scaled away from it.
+    const double F_PHASE = cut.f > 0.0 ? 0.0 : F;
+    phase_matrices(cut.f > 0.0 ? cut.P : layer.PFUNC, layer.NCOEF, tables, work);
     term_matrices(lay.P, 1, st.S, st.T);
 
     // Renormalisation factors from the azimuth mean, applied to every term,
@@ -190,20 +210,19 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
     // the backward peak of reflection). Thick layers and the accurate mode
     // close the budget to rounding, since doubling near the conservative
     // limit amplifies what is left.
-    const bool reflection_peak = phase::back_peaked(layer.PFUNC);
     const double TOL = to_rounding(scaled.TAUP, accurate) ? phase::RENORM_TOLERANCE_TIGHT : phase::RENORM_TOLERANCE;
     st.MTERM = 1;
     Matrix11 RF;
     int ITER = 0;
-    phase::RENORMG(11, st.XMU, st.WT, reflection_peak ? st.T : st.S, reflection_peak ? st.S : st.T, 1.0 - F, RF,
-                   ITER, reports.single_out, TOL);
+    phase::RENORMG(11, st.XMU, st.WT, reflection_peak ? st.T : st.S, reflection_peak ? st.S : st.T, 1.0 - F_PHASE,
+                   RF, ITER, reports.single_out, TOL);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
-    lay.F = F;
+    lay.F = F_PHASE;
     lay.scaled = scaled;
     lay.RF = RF;
-    lay.W = scaled_records ? scaled.WSC : W;
-    lay.TAU = scaled_records ? scaled.TAUP : TAUREQ;
+    lay.W = scaled_terms ? scaled.WSC : W;
+    lay.TAU = scaled_terms ? scaled.TAUP : TAUREQ;
     lay.accurate = accurate;
     lay.reflection_peak = reflection_peak;
     work.pool.ordered(
@@ -213,6 +232,7 @@ void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tabl
                                work.terms[static_cast<std::size_t>(MTERM - 1)]);
         },
         [&](int MTERM) { write_term(work.terms[static_cast<std::size_t>(MTERM - 1)], db, reports); });
+    return cut.f;
 }
 
 }  // namespace rt::doubling

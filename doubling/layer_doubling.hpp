@@ -41,23 +41,29 @@ struct LayerDoubling {
     void start(int threads);
 };
 
-// TAUREQ: the layer's optical depth (> 0); L: its slot (not used). Reads
+// TAUREQ: the layer's optical depth (> 0). Reads
 // PFUNC, WLAYER and NCOEF of `layer`; builds `tables` on first use; writes at
 // db.NREC and advances it by NCOEF + 1.
 // The layer is delta-scaled by the scatter fraction F of its phase function,
-// and the records describe the scaled layer: the phase function P / (1 - F),
+// and the records describe the scaled layer (when F is beyond the quadrature's
+// error): the phase function P / (1 - F),
 // then per term the albedo w', the depth tau', the doubled S and T and the
 // single scattering SS and TS that they contain. `accurate`: thinner
 // starting layers and exact sums of the multiple reflections for every term.
 // A term that stops the run (a doubling that diverges) stops it after the
 // records of the terms before it, with its own report, as when the terms
 // are doubled one after the other; nothing of a later term is written.
-void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, LayerDoubling& work, bool accurate = false);
+// A forward peak the 11 cosines cannot hold (phase/peak_truncation.hpp) is
+// cut off as well: the records then describe the layer of the smooth
+// remainder, scaled by the whole fraction taken as unscattered light, and
+// the phase-function record carries the untruncated layer (db::PeakCut).
+// Returns the fraction cut off by that truncation, 0 when none.
+double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+              const Reports& reports, LayerDoubling& work, bool accurate = false);
 
 // The same on the calling thread alone, with storage of its own.
-void DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
-            const Reports& reports, bool accurate = false);
+double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& tables, db::Writer& db,
+              const Reports& reports, bool accurate = false);
 
 // One Fourier term (st.MTERM): the starting layer from the phase matrices
 // in st.S and st.T (first plus FAC times second order, of albedo st.WSC),

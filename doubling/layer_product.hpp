@@ -4,7 +4,7 @@
 // formed as f times the sum over l in increasing order of (A(i, l) C(l))
 // B(l, j). f is 1/2 for the azimuth mean and 1/4 for the other terms (the
 // azimuth integral of a product of two cosine terms gives the extra 1/2).
-// The sums come from the matrix products of shared/matrix_products; these
+// The sums come from the matrix products of numerics/matrix_products; these
 // apply the factor f.
 #include "numerics/fixed_array.hpp"
 

@@ -6,9 +6,13 @@ that the reader takes from a record), without the padding to 15552 bytes.
     compact_database.py TAPE10I.DAT corpus/layer_database/name
 """
 import sys
+from pathlib import Path
 
-RECORD_BYTES = 15552
-RECORD_CONTENT = 3888  # a term record: W, TAU and four 11 x 11 matrices
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"))
+from database_layout import constant  # noqa: E402
+
+RECORD_BYTES = constant("RECORD_BYTES")
+RECORD_CONTENT = constant("TERM_BYTES")  # a term record: W, TAU and four 11 x 11 matrices
 
 def main(source, target):
     with open(source, "rb") as f:

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "layerbuild/case_variable_table.hpp"
 #include "layerbuild/layer_assembly.hpp"
@@ -20,6 +22,12 @@ std::string slot(const char* name, int L) { return std::string(name) + "(" + std
 
 [[noreturn]] void refuse(const std::string& what) { throw stop_message(" " + what + ". Run aborted."); }
 [[noreturn]] void refuse(int L, const std::string& what) { refuse("Layer " + std::to_string(L) + ": " + what); }
+
+// A Henyey-Greenstein haze: its own optical depth, or one from the gas
+// column and SPABND.
+bool has_haze(const CaseVariables& v, int L) {
+    return v.TAUHG(L) > 0.0 || (v.SPABND(L) > 0.0 && v.SPABND(L) < 10000.0);
+}
 
 bool is_blank(const std::string& s) { return s.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
 
@@ -43,6 +51,46 @@ void require_not_negative(int L, const std::string& name, double x, const char* 
     if (x < 0.0) refuse(L, name + " = " + number(x) + ": " + what + " cannot be negative");
 }
 
+// Wavelengths are in micrometres; the programs' models cover the
+// ultraviolet to the far infrared.
+constexpr double MAX_WAVELENGTH = 50.0;
+constexpr double MAX_F0 = 1e30;
+
+void check_wavelengths(const CaseVariables& v) {
+    const char* const UNIT = ": wavelengths are in micrometres (um), and a value in nm is 1000 times too large";
+    if (v.WAVLMIN < 0.0 || v.WAVLMAX < 0.0)
+        refuse("WAVLMIN = " + number(v.WAVLMIN) + ", WAVLMAX = " + number(v.WAVLMAX) +
+               ": the ends of the wavelength interval cannot be negative");
+    if (v.WAVLMAX < v.WAVLMIN)
+        refuse("WAVLMIN = " + number(v.WAVLMIN) + " lies above WAVLMAX = " + number(v.WAVLMAX) +
+               ": the ends of the wavelength interval are reversed");
+    for (const auto& [name, x] : {std::pair{"WAVL", v.WAVL}, {"WAVLMAX", v.WAVLMAX}})
+        if (x > MAX_WAVELENGTH)
+            refuse(std::string(name) + " = " + number(x) + " is beyond " + number(MAX_WAVELENGTH) + " um" + UNIT);
+    // The results are labelled with the interval; the optics use WAVL.
+    if (v.WAVL > 0.0 && v.WAVLMAX > 0.0 && (v.WAVL < v.WAVLMIN || v.WAVL > v.WAVLMAX))
+        refuse("WAVL = " + number(v.WAVL) + " lies outside its interval WAVLMIN = " + number(v.WAVLMIN) +
+               " to WAVLMAX = " + number(v.WAVLMAX) + " um, under which its results are reported" + UNIT +
+               " (give all three in um)");
+}
+
+// The Hapke ground (Hapke 1981, 1986): a two-lobe phase function
+// c P(b) + (1 - c) P(-b), non-negative for 0 <= c <= 1 and |b| < 1, and an
+// opposition surge of amplitude 0 <= B0 <= 1 and width H > 0.
+void check_hapke_values(const CaseVariables& v) {
+    if (v.HAPKE_C < 0.0 || v.HAPKE_C > 1.0)
+        refuse("HAPKE_C = " + number(v.HAPKE_C) + " lies outside [0, 1]: it weights the two lobes of the Hapke "
+                                                  "phase function, which is negative outside");
+    if (std::fabs(v.HAPKE_B) >= 1.0)
+        refuse("HAPKE_B = " + number(v.HAPKE_B) + ": the asymmetry of the Hapke lobes lies between -1 and 1 "
+                                                  "(both excluded)");
+    if (v.HAPKE_B0 < 0.0 || v.HAPKE_B0 > 1.0)
+        refuse("HAPKE_B0 = " + number(v.HAPKE_B0) + " lies outside [0, 1]: the amplitude of the opposition surge");
+    if (v.HAPKE_B0 != 0.0 && !(v.HAPKE_H > 0.0))
+        refuse("HAPKE_H = " + number(v.HAPKE_H) + ": the width of the opposition surge must be positive when "
+                                                  "HAPKE_B0 is not 0");
+}
+
 void check_run_values(const CaseVariables& v) {
     if (v.NCOEFS < 1)
         refuse("NCOEFS = " + std::to_string(v.NCOEFS) + ": a layer needs at least one Fourier term");
@@ -58,6 +106,13 @@ void check_run_values(const CaseVariables& v) {
     if (v.WAVL < 0.0) refuse("WAVL = " + number(v.WAVL) + ": a wavelength cannot be negative");
     if (v.WAVL > 0.0 && !std::isfinite(6.28318530717958 / v.WAVL))
         refuse("WAVL = " + number(v.WAVL) + ": the wave number 2 pi / WAVL is not a finite number");
+    if (v.F0 > MAX_F0)
+        refuse("F0 = " + number(v.F0) + " is beyond " + number(MAX_F0) +
+               ": the intensities and fluxes, F0 times the reflection of the atmosphere, would overflow");
+    if (v.LAT < -90.0 || v.LAT > 90.0)
+        refuse("LAT = " + number(v.LAT) + ": a latitude lies between -90 and 90 degrees");
+    check_wavelengths(v);
+    check_hapke_values(v);
 }
 
 void check_layer_values(const CaseVariables& v, int L) {
@@ -73,9 +128,20 @@ void check_layer_values(const CaseVariables& v, int L) {
     require_not_negative(L, slot("NMIE", L), v.NMIE(L), "a particle column number");
     require_not_negative(L, slot("TAUTAB", L), v.TAUTAB(L), "an optical depth");
     require_not_negative(L, slot("TAUAGG", L), v.TAUAGG(L), "an optical depth");
-    for (int k = 1; k <= NABSORB; ++k)
-        require_not_negative(L, "TAUABS(" + std::to_string(k) + ", " + std::to_string(L) + ")", v.TAUABS(k, L),
-                             "an optical depth");
+    for (int k = 1; k <= NABSORB; ++k) {
+        const std::string kL = "(" + std::to_string(k) + ", " + std::to_string(L) + ")";
+        require_not_negative(L, "TAUABS" + kL, v.TAUABS(k, L), "an optical depth");
+        if (v.MRABSORB(k, L) < 0.0 || v.MRABSORB(k, L) > 1.0)
+            refuse(L, "MRABSORB" + kL + " = " + number(v.MRABSORB(k, L)) +
+                          " lies outside [0, 1]: a mixing ratio is a fraction of the gas");
+    }
+    if (v.F1(L) < 0.0 || v.F1(L) > 1.0)
+        refuse(L, slot("F1", L) + " = " + number(v.F1(L)) +
+                      " lies outside [0, 1]: it weights the first of the two Henyey-Greenstein terms");
+    for (const auto& [name, g, used] : {std::tuple{"G1", v.G1(L), v.F1(L) != 0.0}, {"G2", v.G2(L), v.F1(L) != 1.0}})
+        if (has_haze(v, L) && used && !(std::fabs(g) < 1.0))
+            refuse(L, slot(name, L) + " = " + number(g) +
+                          ": a Henyey-Greenstein asymmetry parameter lies strictly between -1 and 1");
 }
 
 }  // namespace

@@ -62,7 +62,23 @@ void check_block_count(int count, const CaseVariables& v, int empty_slot) {
     if (count > db::MAX_BLOCKS)
         throw stop_message(" The case has " + std::to_string(count) +
                            " layer blocks (layers of positive optical depth and the ground); at most " +
-                           std::to_string(db::MAX_BLOCKS) + " can be added up. Run aborted.");
+                           std::to_string(db::MAX_BLOCKS) +
+                           " can be added up: 30 layers and the ground, or 31 layers without one. Run aborted.");
+}
+
+// The pressure at the top of every block, summed from the top of the
+// atmosphere over every layer slot above it (a slot without optical depth
+// has no block but has its thickness), when every layer has a pressure
+// thickness; a case that leaves one at 0 gives none.
+void level_pressures(const SlotReals& DP, int NBOT, const CaseBlocks& blocks, db::IntervalRecord& r) {
+    for (int L = 1; L <= NBOT; ++L)
+        if (!(DP(L) > 0.0)) return;
+    r.HAS_PRESSURE = NBOT > 0;
+    for (int n = 1; n <= blocks.count; ++n) {
+        double P = 0.0;
+        for (int L = 1; L < blocks.slot(n); ++L) P += DP(L);
+        r.PRESSURE(n) = P;
+    }
 }
 
 void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground) {
@@ -75,6 +91,7 @@ void write_interval_record(LayerRun& run, const CaseBlocks& blocks, bool ground)
     r.NLAY = blocks.count;
     for (int n = 1; n <= blocks.count; ++n) r.MAXCO(n) = run.tables.MAXCO(blocks.slot(n));
     r.MMAX = largest_term_count(run.tables, v);
+    level_pressures(run.DP, run.tables.NBOT, blocks, r);
     run.db.put_interval(r, ground ? "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')"
                                   : "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT, MMAX, MAXCO')");
 }
@@ -90,9 +107,15 @@ double double_layers(LayerRun& run) {
         cur.PFUNC = t.PHLAY(L);
         cur.WLAYER = t.WL(L);
         cur.NCOEF = t.MAXCO(L);
-        if (t.TAUL(L) > 0)
-            doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console}, run.doubling,
-                             run.accurate);
+        if (!(t.TAUL(L) > 0)) continue;
+        const double f = doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console},
+                                          run.doubling, run.accurate);
+        if (f > 0.0)
+            text::write(run.console,
+                        "(' Layer ', I2, ': a forward peak of ', F5.1, ' % of the scattering (F = ', F6.4, ') is ', "
+                        "'too sharp for the 11 cosines: it is cut off for the doubling (delta-M), and skyadd ', "
+                        "'scatters the sunlight once through it exactly.')",
+                        {L, 100.0 * f, f});
     }
     return TAUTOT;
 }

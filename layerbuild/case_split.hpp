@@ -1,6 +1,6 @@
 #pragma once
 // layerbuild --split DIR: the run of the case file cut into its cases, one
-// folder each (layout in shared/split_run.hpp), so that the cases can run
+// folder each (layout in database/split_run.hpp), so that the cases can run
 // side by side and be merged into the serial run's reports.
 //
 // A case of the serial run is the start values changed by every group up to

@@ -97,8 +97,8 @@ bool layer_loop(LayerRun& run) {
         }
         atmospheric_layer(run, L, o);
     }
-    throw stop_message(" All 32 layer slots of the case hold atmospheric layers: a case has at most 31, "
-                       "followed by the ground or by an empty slot. Run aborted.");
+    throw stop_message(" All 32 layer slots of the case hold atmospheric layers: a case has at most 31 layer "
+                       "blocks, 30 layers and the ground or 31 layers and an empty slot. Run aborted.");
 }
 
 }  // namespace rt::layerbuild

@@ -54,7 +54,8 @@ struct LayerRun {
     bool accurate = true;  // thin starting layers, multiple reflections summed exactly; false after --classic
     int threads = available_cores();  // --threads: the doubling's worker threads
     db::Writer db;
-    FileRelease old_database;   // the space of the database of an earlier run, given back meanwhile
+    // The space of the database of an earlier run, given back meanwhile.
+    FileRelease old_database{doubling.pool.background()};
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd

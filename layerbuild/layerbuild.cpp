@@ -19,6 +19,7 @@
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
 #include "base/output_file.hpp"
+#include "database/layer_database.hpp"
 #include "database/layerbuild_marker.hpp"
 
 namespace rt::layerbuild {
@@ -47,12 +48,12 @@ void mark_unfinished() {
 }
 
 // The outputs are written under temporary names and replace an earlier
-// run's files only at the normal end (shared/output_file).
+// run's files only at the normal end (base/output_file).
 void open_output_files(LayerRun& run) {
     run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
     // Another thread writes the collected records while the doubling goes on.
-    run.db.write_behind(run.threads > 1);
+    run.db.write_behind(run.threads > 1 ? &run.doubling.pool.background() : nullptr);
     open_report(run.tau_w, "TAU&W.wpd");
     open_report(run.single_out, "SINGLE.OUT");
     if (!run.accurate)
@@ -64,7 +65,10 @@ void open_output_files(LayerRun& run) {
 }
 
 // Columns 109 to 126 of the title get the date stamp, 127 to 130 blanks.
-void stamp_title(std::string& TITLE) { TITLE.replace(108, 22, DATETIME() + "    "); }
+void stamp_title(std::string& TITLE) {
+    TITLE.replace(db::TITLE_STAMP_AT, db::TITLE_STAMP_LENGTH + db::TITLE_STAMP_BLANKS,
+                  DATETIME() + std::string(db::TITLE_STAMP_BLANKS, ' '));
+}
 
 bool is_blank(const std::string& s) { return s.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
 
@@ -121,12 +125,15 @@ void process_case(LayerRun& run) {
 }
 
 void LayerRun::close_files() {
-    tau_w.close();
-    single_out.close();
+    tau_w.complete();
+    single_out.complete();
+    db.complete();
+    tau_w.put_in_place();
+    single_out.put_in_place();
     // The old database's blocks are freed on a thread of their own once the
     // new one has taken its name (see FileRelease).
     const int old = ::open(DATABASE_FILE, O_RDONLY | O_CLOEXEC);
-    db.close();
+    db.put_in_place();
     if (old >= 0) old_database.release(old);
     old_database.finish();
 }
@@ -135,6 +142,11 @@ void LAYERBUILD(LayerRun& run) {
     // The whole case file is read and checked before any output is opened:
     // bad input anywhere in it leaves the files of an earlier run as they were.
     const std::vector<CaseInput> cases = read_case_file(CASE_FILE, CASE_FILE, run.console);
+    // A run of nothing would replace an earlier run's files with empty ones.
+    if (cases.empty())
+        throw InputError(CASE_FILE, 0,
+                         "holds no PFUNCS group: there is no case to run, and the files of an earlier run are "
+                         "left as they were");
     const std::string case_file = case_file_bytes();
     CaseChecker checker(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)

@@ -12,12 +12,7 @@
 namespace rt::layerbuild {
 
 void FileRelease::release(int fd) {
-    finish();
-    closing_ = std::thread([fd] { ::close(fd); });
-}
-
-void FileRelease::finish() {
-    if (closing_.joinable()) closing_.join();
+    lane_.post([fd] { ::close(fd); });
 }
 
 void RENEW(const std::string& file_name, text::Sink& console, FileRelease* release) {

@@ -5,28 +5,28 @@
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "text/text_layout.hpp"
+#include "threads/background_lane.hpp"
 
 namespace rt::layerbuild {
 
-// Gives back the space of removed files on a thread of its own: closing the
+// Gives back the space of removed files on a background lane: closing the
 // last reference to a large file frees its blocks, which takes some file
 // systems tens of milliseconds, and the run need not wait for it.
 class FileRelease {
 public:
-    FileRelease() = default;
+    explicit FileRelease(BackgroundLane& lane) : lane_(lane) {}
     ~FileRelease() { finish(); }
     FileRelease(const FileRelease&) = delete;
     FileRelease& operator=(const FileRelease&) = delete;
     // Closes the descriptor of a file whose name is already removed.
     void release(int fd);
     // Returns once every file handed over is closed.
-    void finish();
+    void finish() { lane_.wait(); }
 
 private:
-    std::thread closing_;
+    BackgroundLane& lane_;
 };
 
 // Opens the named file for writing, creating it, and removes it again, so

@@ -52,6 +52,12 @@ void check_interpolable(const std::string& name, const PhaseFunctionTable& t, co
                          "its angles run from " + std::to_string(t.XTAB(1)) + " to " +
                              std::to_string(t.XTAB(t.NTAB)) +
                              " degrees; a phase-function table must reach within 1 degree of 0 and of 180");
+    // A phase function is a probability density of the scattering angle.
+    for (int i = 1; i <= t.NTAB; ++i)
+        if (!(t.YTAB(i) >= 0.0))
+            throw InputError(name, line_of(i),
+                             "the phase function at " + std::to_string(t.XTAB(i)) + " degrees is " +
+                                 std::to_string(t.YTAB(i)) + "; a phase function cannot be negative");
 }
 
 struct Weights {

@@ -6,7 +6,7 @@
 // and returns 1, and any other failure is reported as an internal error with
 // status 1. The caller's `close_files` runs on every path: after a failure
 // it drops the outputs not yet complete, so that an earlier run's files stay
-// (shared/output_file).
+// (base/output_file).
 //
 // Standard output carries the console text of a run ("NORMAL EXIT" among
 // it); every failure message goes to standard error, after standard output

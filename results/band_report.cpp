@@ -20,20 +20,28 @@ void write_albedos(text::Sink& alb, text::Sink& out, const BandSums& band) {
     text::write(out, "(' PHASE INTEGRAL = ', F8.5)", {printable(band.SPHSUM / band.GEOSUM)});
 }
 
+// The second column: the pressure of each level (hPa) where the band's last
+// case gives the pressure of every layer, else the fixed altitude labels.
 void write_flux_table(text::Sink& out, const SolarGeometry& sun, const FixedTables& tab, const BandSums& band) {
-    text::write(out,
-                "(/, /, ' LEVEL', 5X, '  ALT', 7X, 'TAUA', 9X, 'DFD', 10X, 'FD', 10X, 'FU', 8X, 'FNET', 32X, 'W', "
-                "7X, 'TAU', 1X, 'UNIT', /)");
+    if (band.HAS_PRESSURE)
+        text::write(out,
+                    "(/, /, ' LEVEL', 5X, ' PRES', 7X, 'TAUA', 9X, 'DFD', 10X, 'FD', 10X, 'FU', 8X, 'FNET', 32X, "
+                    "'W', 7X, 'TAU', 1X, 'UNIT', /)");
+    else
+        text::write(out,
+                    "(/, /, ' LEVEL', 5X, '  ALT', 7X, 'TAUA', 9X, 'DFD', 10X, 'FD', 10X, 'FU', 8X, 'FNET', 32X, "
+                    "'W', 7X, 'TAU', 1X, 'UNIT', /)");
     const char* row = "(1X, I5, F10.3, F11.4, 1P, 4E12.5, 24X, 0P, F9.6, F10.3)";
     for (int I = 1; I <= band.NLEV; ++I) {
+        const double where = band.HAS_PRESSURE ? band.PRESSURE(I) : tab.ALT(I);
         // Slant optical depth recovered from the attenuation of the direct beam.
         const double TAUA = printable(sun.XMU0(I) * std::log(band.DFD(1) / band.DFD(I)));
         if (I < band.NLEV)
             text::write(out, row,
-                        {I, tab.ALT(I), TAUA, band.DFD(I), band.FD(I), band.FU(I), band.FNET(I), band.WSUM(I),
+                        {I, where, TAUA, band.DFD(I), band.FD(I), band.FU(I), band.FNET(I), band.WSUM(I),
                          band.TAUSUM(I)});
         else
-            text::write(out, row, {I, tab.ALT(I), TAUA, band.DFD(I), band.FD(I), band.FU(I), band.FNET(I)});
+            text::write(out, row, {I, where, TAUA, band.DFD(I), band.FD(I), band.FU(I), band.FNET(I)});
     }
 }
 
@@ -98,6 +106,8 @@ void add_case_to_band(const CaseRecord& c, BandSums& band) {
     }
     band.NLEV = c.levels();
     band.MMAX = c.MMAX;
+    band.HAS_PRESSURE = !c.PRESSURE.empty();
+    for (std::size_t i = 0; i < c.PRESSURE.size(); ++i) band.PRESSURE(static_cast<int>(i) + 1) = c.PRESSURE[i];
 }
 
 void write_band_report(text::Sink& alb, text::Sink& out, const Quadrature& q, const SolarGeometry& sun,

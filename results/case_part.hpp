@@ -39,7 +39,8 @@ public:
     void take(text::FileSink& report);
     // After the report has been closed: cuts the case's section out of it
     // and writes the part with the case's record.
-    void write(const std::string& report_path, const std::string& part_path, const RunResults& results) const;
+    // `record` is the case's.
+    void write(const std::string& report_path, const std::string& part_path, const CaseRecord& record) const;
 
 private:
     std::uintmax_t section_begin_ = 0, section_end_ = 0;

@@ -24,7 +24,7 @@ std::string trimmed(const std::string& title) {
 
 }  // namespace
 
-void begin_results(RunResults& r, const Quadrature& q, const FixedTables& tab, const std::string& case_file_path) {
+void begin_results(RunHead& r, const Quadrature& q, const FixedTables& tab, const std::string& case_file_path) {
     r.version = VERSION;
     r.case_file = whole_file(case_file_path);
     r.XMU = q.XMU;
@@ -33,9 +33,10 @@ void begin_results(RunResults& r, const Quadrature& q, const FixedTables& tab, c
     r.PHIDEG = tab.PHIDEG;
 }
 
-CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res) {
+CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res) {
+    const db::HapkeRecord& hapke = loader.hapke;
     CaseRecord c;
-    c.title = trimmed(title);
+    c.title = trimmed(loader.TITLE);
     c.WAVLMIN = cs.WAVLMIN;
     c.WAVLMAX = cs.WAVLMAX;
     c.GR = cs.GR;
@@ -43,6 +44,19 @@ CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const
     c.MMAX = cs.MMAX;
     c.SPHALB = res.SPHALB;
     c.GEOALB = res.GEOALB;
+    c.HAPKE_B0 = hapke.HAPKE_B0;
+    c.HAPKE_B = hapke.HAPKE_B;
+    c.HAPKE_C = hapke.HAPKE_C;
+    c.HAPKE_H = hapke.HAPKE_H;
+    // The single scattering takes the ground for a Lambert surface only when
+    // the case has no Hapke parameter.
+    c.LAMBERT_GROUND = cs.LAMBERT_GROUND && hapke.HAPKE_B0 == 0.0 && hapke.HAPKE_B == 0.0 && hapke.HAPKE_C == 0.0 &&
+                       hapke.HAPKE_H == 0.0;
+    for (int L = 1; L <= cs.NLEV; ++L)
+        for (int k = 1; k <= NANG; ++k) c.PHASE.push_back(cs.PL(k, L));
+    for (int M = 1; M <= cs.MMAX; ++M)
+        for (int i = 1; i <= NMU; ++i)
+            for (int j = 1; j <= NMU; ++j) c.TOP_MS.push_back(res.TOP_MS(M)(i, j));
     c.UP.resize(static_cast<std::size_t>(cs.NLEV) * NAZ * NMU);
     c.DN.resize(c.UP.size());
     for (int I = 1; I <= cs.NLEV; ++I) {
@@ -54,6 +68,10 @@ CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const
         c.FD.push_back(res.FD(I));
         c.FU.push_back(res.FU(I));
         c.FNET.push_back(res.FNET(I));
+        if (cs.HAS_PRESSURE) c.PRESSURE.push_back(cs.PRESSURE(I));
+        c.TAUCSS.push_back(ss_depth_above(cs, I));
+        c.WSS.push_back(ss_albedo(cs, I));
+        c.TAUSS.push_back(ss_depth(cs, I));
         for (int J = 1; J <= NAZ; ++J)
             for (int k = 1; k <= NMU; ++k) {
                 c.UP[CaseRecord::index(I, J, k)] = res.UPCASE(I)(J, k);

@@ -5,15 +5,18 @@
 #include <string>
 
 #include "results/run_results.hpp"
+#include "adding/loader.hpp"
 #include "adding/sky_state.hpp"
 
 namespace rt::sky {
 
 // The quadrature, the azimuths, the program version and the whole case file.
-void begin_results(RunResults& r, const Quadrature& q, const FixedTables& tab, const std::string& case_file_path);
+void begin_results(RunHead& r, const Quadrature& q, const FixedTables& tab, const std::string& case_file_path);
 
 // The record of the case just added: its interval, its levels and its
-// intensities with the exact single scattering included.
-CaseRecord case_record(const std::string& title, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res);
+// intensities with the exact single scattering included, and what its
+// reflection at any geometry needs.
+// Its title and ground parameters come from the loader.
+CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, const CaseData& cs, const CaseResults& res);
 
 }  // namespace rt::sky

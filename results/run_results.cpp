@@ -20,25 +20,34 @@ int RunResults::band_of_case(int c) const {
     return 0;
 }
 
-void close_band(RunResults& r) {
+void BandTally::add(const CaseRecord& c) {
+    SPHSUM_ += c.F0 * c.SPHALB;
+    GEOSUM_ += c.F0 * c.GEOALB;
+    F0SUM_ += c.F0;
+    WAVLMIN_ = c.WAVLMIN;
+    WAVLMAX_ = c.WAVLMAX;
+    ++count_;
+}
+
+BandRecord BandTally::close(int cases_added) {
+    RT_CHECK_GE(count_, 1, "close_band: a band without cases");
     BandRecord band;
-    band.first_case = r.bands.empty() ? 1 : r.bands.back().first_case + r.bands.back().case_count;
-    band.case_count = static_cast<int>(r.cases.size()) - band.first_case + 1;
-    RT_CHECK_GE(band.case_count, 1, "close_band: a band without cases");
-    double SPHSUM = 0.0, GEOSUM = 0.0, F0SUM = 0.0;
-    for (int c = band.first_case; c < band.first_case + band.case_count; ++c) {
-        const CaseRecord& cr = r.cases[static_cast<std::size_t>(c - 1)];
-        SPHSUM += cr.F0 * cr.SPHALB;
-        GEOSUM += cr.F0 * cr.GEOALB;
-        F0SUM += cr.F0;
-    }
-    const CaseRecord& last = r.cases.back();
-    band.WAVLMIN = last.WAVLMIN;
-    band.WAVLMAX = last.WAVLMAX;
-    band.SPH = SPHSUM / F0SUM;
-    band.GEOM = GEOSUM / F0SUM;
-    band.PHASE_INTEGRAL = SPHSUM / GEOSUM;
-    r.bands.push_back(band);
+    band.first_case = cases_added - count_ + 1;
+    band.case_count = count_;
+    band.WAVLMIN = WAVLMIN_;
+    band.WAVLMAX = WAVLMAX_;
+    band.SPH = SPHSUM_ / F0SUM_;
+    band.GEOM = GEOSUM_ / F0SUM_;
+    band.PHASE_INTEGRAL = SPHSUM_ / GEOSUM_;
+    *this = BandTally{};
+    return band;
+}
+
+void close_band(RunResults& r) {
+    const int first = r.bands.empty() ? 1 : r.bands.back().first_case + r.bands.back().case_count;
+    BandTally tally;
+    for (int c = first; c <= static_cast<int>(r.cases.size()); ++c) tally.add(r.cases[static_cast<std::size_t>(c - 1)]);
+    r.bands.push_back(tally.close(static_cast<int>(r.cases.size())));
 }
 
 }  // namespace rt::sky

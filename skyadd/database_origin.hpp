@@ -1,7 +1,7 @@
 #pragma once
 // Whether the layer database in the folder is the one the case file makes.
 // layerbuild keeps the case file it ran after the database's end record and
-// leaves its marker while a run is unfinished (shared/layerbuild_marker);
+// leaves its marker while a run is unfinished (database/layerbuild_marker);
 // skyadd adds a database only when its run finished and the kept case file
 // is namlist.int byte for byte, so that no result is reported under a case
 // file that did not make it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "base/message_text.hpp"
 #include "base/output_file.hpp"
 #include "skyadd/database_origin.hpp"
+#include "skyadd/result_checks.hpp"
 #include "skyadd/startup.hpp"
 
 namespace rt::sky {
@@ -74,7 +76,7 @@ int SkyRun::run() {
         // reports of the complete bands are kept; the results file, which
         // describes whole runs only, and model_done are not written.
         if (band.WLPREV != -99.0 && fault.closes_band(band.WLPREV)) close_band();
-        const std::size_t bands = collected.bands.size();
+        const std::size_t bands = results_file.bands();
         if (bands == 0) throw fault.with("No band is complete: nothing is reported.");
         close_reports();
         throw fault.with(std::to_string(bands) + (bands == 1 ? " complete band is" : " complete bands are") +
@@ -109,7 +111,7 @@ void SkyRun::add_cases() {
 
 void SkyRun::close_band() {
     write_band_report(intensi_alb, intensi_out, quad, sun, tables, cs, band, line_values);
-    sky::close_band(collected);
+    results_file.add_band(band_tally.close(static_cast<int>(results_file.cases())));
     reset_band(band);
     intensi_out.flush();
     intensi_alb.flush();
@@ -151,14 +153,16 @@ void SkyRun::start_reports() {
     open_report(intensi_out, REPORT_FILE, "(' ERROR ', I3, ' OPENING INTENSI.OUT')");
     write_date_line(intensi_out);
     copy_text_file(intensi_out, CASE_FILE);
-    copy_text_file(intensi_out, STRUCTURE_FILE);
+    // atmos.new is only copied, for the record: a run needs none.
+    copy_text_file_if_any(intensi_out, STRUCTURE_FILE);
     open_report(intensi_alb, ALBEDO_FILE, "(' ERROR ', I3, ' OPENING INTENSI.ALB')");
     text::write(intensi_alb, "('     MIN     MAX     CTR     SPH    GEOM')");
     results_file.create(RESULTS_FILE);
     build_fixed_tables(tables);
     set_up_quadrature(quad);
     write_gauss_report(intensi_out, quad);
-    begin_results(collected, quad, tables, CASE_FILE);
+    begin_results(head, quad, tables, CASE_FILE);
+    results_file.begin(head);
 }
 
 // Every level of the case needs the sun above its horizon, and no lower
@@ -202,12 +206,19 @@ void SkyRun::begin_case() {
     cs.NLEV = cs.NLAY;
     cs.TAUC(1) = 0.0;
     cs.LAMBERT_GROUND = false;
+    cs.PEAKS_CUT = false;
+    cs.TAUCSS(1) = 0.0;
     Matrix11 S, T, SS, TS;  // term 1 of each block, read for its albedo and depth
     for (int L = 1; L <= cs.NLAY; ++L) {
         LOADM(database, loader, cs, 1, L, S, T, SS, TS, cs.WL(L), cs.TAUL(L));
         if (cs.TAUL(L) == 0.0) cs.LAMBERT_GROUND = is_lambert_reflection(S, cs.GR, quad.XMU);
-        LOADP(database, loader, cs, L);
+        std::optional<db::PeakCut> cut;
+        LOADP(database, loader, cs, L, &cut);
+        cs.PEAKS_CUT = cs.PEAKS_CUT || cut.has_value();
+        cs.WSS(L) = cut ? cut->W : cs.WL(L);
+        cs.TAUSS(L) = cut ? cut->TAU : cs.TAUL(L);
         cs.TAUC(L + 1) = cs.TAUC(L) + cs.TAUL(L);
+        cs.TAUCSS(L + 1) = cs.TAUCSS(L) + cs.TAUSS(L);
         text::write(intensi_out, "(1X, I5, F15.6, F15.4)", {L, cs.WL(L), cs.TAUL(L)});
     }
 }
@@ -217,20 +228,30 @@ void SkyRun::add_case() {
     geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
                          [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });
-    add_to_band(case_record(loader.TITLE, sun, cs, results));
+    CaseRecord record = case_record(loader, sun, cs, results);
+    check_case_results(record, loader.NCASE, loader.TITLE_REC);
+    add_to_band(std::move(record));
 }
 
-// The finished case into its band and into the run's results.
+// The finished case into its band and into the results file, which keeps it
+// from then on: the run holds no case beyond the one being added.
 void SkyRun::add_to_band(CaseRecord record) {
     add_case_to_band(record, band);
-    collected.cases.push_back(std::move(record));
+    band_tally.add(record);
+    results_file.add_case(record);
+    if (case_part) last_case = std::move(record);
 }
 
-// Every output complete and in place, then the marker of a normal end.
+// Every output complete, then all of them in place, then the marker of a
+// normal end.
 void SkyRun::finish() {
-    close_reports();
-    results_file.write(collected);
-    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, collected);
+    intensi_out.complete();
+    intensi_alb.complete();
+    results_file.finish();
+    intensi_out.put_in_place();
+    intensi_alb.put_in_place();
+    results_file.put_in_place();
+    if (case_part) part_recorder.write(REPORT_FILE, split::CASE_PART, last_case);
     write_whole_file(DONE_FILE, "");
 }
 

@@ -20,10 +20,10 @@ namespace rt::sky {
 class SkyRun {
 public:
     // Runs the program in the current directory; returns 0 at a normal end.
-    // Stops and input errors are thrown (see shared/stop.hpp).
+    // Stops and input errors are thrown (see base/stop.hpp).
     int run();
     // Merges the cases of the split run in folder `dir` (see
-    // shared/split_run.hpp) into the reports and results file the serial
+    // database/split_run.hpp) into the reports and results file the serial
     // run writes.
     int merge(const std::string& dir);
     // After a failure: drops every output not yet complete, so that the
@@ -47,14 +47,16 @@ public:
     BandSums band;
     TermLoop terms;
     LineValues line_values;
-    RunResults collected;  // every case and band, for the results file
+    RunHead head;          // what every case of the results file shares
+    BandTally band_tally;  // the albedo sums of the open band, for the results file
+    CaseRecord last_case;  // the case of a case part
     CasePartRecorder part_recorder;
 
     db::Reader database;
     text::FileSink intensi_out;
     text::FileSink intensi_alb;
     text::ConsoleSink console;
-    ResultsFile results_file;  // removed when the run ends before writing it
+    ResultsFile results_file;  // written case by case; removed when the run ends before its end
 
 private:
     void start_up();

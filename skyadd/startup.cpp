@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "numerics/gauss_legendre.hpp"
+#include "text/solar_angle_file.hpp"
 #include "base/stop.hpp"
 
 namespace rt::sky {
@@ -32,16 +33,20 @@ constexpr int COPY_LINES = 10000;
 }  // namespace
 
 void read_solar_angles(const std::string& path, SolarGeometry& sun) {
-    text::LineReader in(path);
     sun.NTHETA = 0;
-    for (int I = 1; I <= MAX_LEVELS; ++I) {
-        double angle = 0.0;
-        if (!text::read_free(in, {&angle})) break;
-        sun.THETA0(I) = angle;
-        sun.XMU0(I) = std::cos(angle * RAD);
-        sun.line(I) = in.line_number();
-        sun.NTHETA = I;
+    for (const text::LevelAngle& a : text::read_level_angles(path, MAX_LEVELS)) {
+        const int I = ++sun.NTHETA;
+        sun.THETA0(I) = a.degrees;
+        sun.XMU0(I) = std::cos(a.degrees * RAD);
+        sun.line(I) = a.line;
     }
+}
+
+bool copy_text_file_if_any(text::Sink& out, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    copy_text_file(out, path);
+    return true;
 }
 
 void open_database(db::Reader& database, const std::string& path) {
@@ -54,7 +59,7 @@ void open_database(db::Reader& database, const std::string& path) {
 }
 
 // The report is written under a temporary name and replaces an earlier
-// run's only when the run ends normally (shared/output_file).
+// run's only when the run ends normally (base/output_file).
 void open_report(text::FileSink& file, const std::string& path, const std::string& layout) {
     namespace fs = std::filesystem;
     std::error_code ec;

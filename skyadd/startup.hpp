@@ -10,7 +10,8 @@
 namespace rt::sky {
 
 // Up to 32 solar zenith angles in degrees, one per level, in free form; the
-// file may end earlier. XMU0 follows from each angle.
+// file may end earlier, and a file of one angle means that sun at every
+// level. XMU0 follows from each angle.
 void read_solar_angles(const std::string& path, SolarGeometry& sun);
 
 // The layer database, read-only. A failure stops the run with the
@@ -27,6 +28,9 @@ void write_date_line(text::Sink& out);
 
 // Copies the first 10000 lines of a text file, each as 132 columns.
 void copy_text_file(text::Sink& out, const std::string& path);
+// The same for a file that may be absent (nothing is copied then); true
+// when it was there.
+bool copy_text_file_if_any(text::Sink& out, const std::string& path);
 
 // Gauss-Legendre cosines, weights and product weights; the phase-function
 // angles, the azimuths and the level altitudes.

@@ -66,7 +66,7 @@ public:
     void put_line(std::string_view line) override;
 };
 
-// A text file created or replaced, complete or absent (shared/output_file):
+// A text file created or replaced, complete or absent (base/output_file):
 // lines end with CR LF; every write is checked, and close() puts the whole
 // file in place of an earlier one. A sink destroyed or abandoned before
 // close() leaves the earlier file as it was.
@@ -84,6 +84,10 @@ public:
     void flush() { out_.flush(); }
     // Completes the file and gives it its name.
     void close() { out_.commit(); }
+    // The same in two steps, for runs that complete all their files before
+    // they put any in place.
+    void complete() { out_.complete(); }
+    void put_in_place() { out_.put_in_place(); }
     // Drops what was written.
     void abandon() noexcept { out_.abandon(); }
 

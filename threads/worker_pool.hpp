@@ -1,9 +1,11 @@
 #pragma once
-// A fixed set of worker threads, started once and reused for every loop: the
-// calling thread is worker 0, the helpers are 1 .. size() - 1; between loops
-// they look out for the next one for a moment, then sleep. A loop hands out its items in increasing order to whichever
-// worker is free; `w`, the worker's index, lets each item use that worker's
-// own working state.
+// The threads of a program: a fixed set of workers, started once and reused
+// for every loop, and one background lane. The calling thread is worker 0,
+// the helpers are 1 .. size() - 1; between loops they look out for the next
+// one for a moment, then sleep. A loop hands out its items in increasing
+// order to whichever worker is free; `w`, the worker's index, lets each item
+// use that worker's own working state. The background lane runs the tasks
+// that go on beside the loops (writing files behind, closing them).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "threads/background_lane.hpp"
 
 namespace rt {
 
@@ -43,6 +47,9 @@ public:
     // lowest item when several throw, and no item after it is started.
     void for_each(int n, const std::function<void(int w, int i)>& body);
 
+    // The lane of tasks beside the loops; its thread outlives start().
+    BackgroundLane& background() { return background_; }
+
 private:
     struct Loop;
     void helper(int w);
@@ -51,6 +58,7 @@ private:
     void wait_for(Loop& loop, int k);
     void stop();
 
+    BackgroundLane background_;  // ends after the helpers
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_;    // helpers: a new loop, or the end

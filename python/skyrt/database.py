@@ -9,6 +9,11 @@ the last case. The matrices of a term record are 11 x 11 over the
 Gauss-Legendre cosines, stored column by column, and hold 4 mu_i mu_j times
 the reflection or diffuse transmission function (row i the exit
 direction, column j the direction of incidence).
+
+The layout is defined once, in database/layer_database.hpp of the C++
+sources; the constants below are its values (a test of the package compares
+them with that file). Columns 109 to 126 of a title hold the date and time
+of the layerbuild run.
 """
 from __future__ import annotations
 
@@ -25,6 +30,9 @@ NANG = 271
 MAX_BLOCKS = 31
 _TITLE_LENGTH = 132
 _MATRIX_OFFSETS = {"S": 16, "T": 984, "SS": 1952, "TS": 2920}
+# After the phase function of a block whose forward peak was cut off: the
+# tag and the fraction, albedo and depth of the untruncated layer.
+_PEAK_TAG, _PEAK_AT = b"PEAK CUT", 8 * NANG
 
 # Scattering angles of every phase function, degrees: 0 to 10 in steps of
 # 0.1, then 11 to 180 in steps of 1.
@@ -38,7 +46,12 @@ class LayerBlock:
     depth (0 for a ground), and the reflection and transmission matrices of
     every Fourier term and their single-scattering parts, each shaped
     (term, 11, 11) with ``S[m - 1, i - 1, j - 1]`` the element (i, j) of
-    term m. The arrays are views into the memory-mapped file."""
+    term m. The arrays are views into the memory-mapped file.
+
+    A block whose forward peak layerbuild cut off for the doubling has
+    ``peak_cut`` = (F, W, TAU): the fraction cut off and the albedo and
+    depth of the untruncated layer, to which ``phase`` belongs; ``albedo``,
+    ``optical_depth`` and the matrices are those of the truncated layer."""
 
     phase_record: int
     phase: np.ndarray
@@ -48,6 +61,11 @@ class LayerBlock:
     T: np.ndarray
     SS: np.ndarray
     TS: np.ndarray
+    peak_cut: tuple[float, float, float] | None = None
+
+    @property
+    def untruncated_optical_depth(self) -> float:
+        return self.peak_cut[2] if self.peak_cut else self.optical_depth
 
     @property
     def is_ground(self) -> bool:
@@ -148,6 +166,9 @@ class _Records:
         for terms in maxco:
             terms = int(terms)
             w, tau = self.values(phase_record + 1, "<f8", 2)
+            cut = None
+            if self.bytes(phase_record, _PEAK_AT + 32)[_PEAK_AT:_PEAK_AT + 8] == _PEAK_TAG:
+                cut = tuple(float(v) for v in self.values(phase_record, "<f8", 3, at=_PEAK_AT + 8))
             blocks.append(
                 LayerBlock(
                     phase_record,
@@ -155,6 +176,7 @@ class _Records:
                     float(w),
                     float(tau),
                     **{m: self.matrices(phase_record + 1, terms, at) for m, at in _MATRIX_OFFSETS.items()},
+                    peak_cut=cut,
                 )
             )
             phase_record += terms + 1

@@ -72,8 +72,10 @@ class BandReport:
     """One band report: the phase integral, the flux table and the intensity
     tables of every level, summed over the band's cases.
 
-    Per level: ``altitude`` (km, the fixed altitudes the report prints for
-    every planet), ``slant_optical_depth`` (the TAUA column), the direct,
+    Per level: ``altitude``, the report's second column: the pressure
+    (hPa) where the band's last case gives the pressure of every layer (a
+    ``PRES`` heading), else the fixed altitude labels in km (``ALT``);
+    ``slant_optical_depth`` (the TAUA column), the direct,
     diffuse downward, upward and net fluxes (W m-2) and the sums over the
     cases of the albedo and optical depth of the block below the level (NaN
     on the last level, which prints none). ``upward`` and ``downward`` are

@@ -13,6 +13,7 @@ limits, ``band_spherical_albedo``, ``band_geometric_albedo``,
 """
 from __future__ import annotations
 
+import re
 from pathlib import Path
 
 import numpy as np
@@ -56,7 +57,7 @@ def band_sums(ds: xr.Dataset, band: int) -> xr.Dataset:
         for c in cases:
             # A case with fewer levels adds nothing to the deeper ones.
             total = total + ds[name].sel(case=c).fillna(0.0)
-        sums[name] = total.isel(level=slice(0, levels))
+        sums[name] = total.isel(level=slice(0, levels)).assign_attrs(ds[name].attrs)
     return xr.Dataset(sums)
 
 
@@ -64,4 +65,30 @@ def intensity_over_flux(ds: xr.Dataset, case: int, direction: str = "upward") ->
     """I/F = pi I / F0 of a case, the reflectance of planetary photometry
     (equal to r mu0 over a Lambert ground of reflectivity r)."""
     intensity = ds[f"{direction}_intensity"].sel(case=case)
-    return np.pi * intensity / ds.solar_flux.sel(case=case)
+    ratio = np.pi * intensity / ds.solar_flux.sel(case=case)
+    return ratio.assign_attrs(units="1", long_name=f"I/F of the {direction} intensity: pi I / solar_flux")
+
+
+_GROUP = re.compile(r"&PFUNCS(.*?)^\s*/", re.DOTALL | re.MULTILINE | re.IGNORECASE)
+_PLANET = re.compile(r"\bPLANET\s*=\s*'([^']*)'", re.IGNORECASE)
+
+
+def case_planets(ds: xr.Dataset) -> list[str]:
+    """The molecular model of every case from the case file the run kept,
+    with the case file's carry-over from group to group and its default
+    Titan; PLANET 'none' (or any other value) as written."""
+    planet, out = "titan", []
+    for group in _GROUP.findall(ds.attrs.get("case_file", "")):
+        found = _PLANET.findall("\n".join(line.split("!")[0] for line in group.splitlines()))
+        if found:
+            planet = found[-1].strip()
+        out.append(planet)
+    names = {"titan": "Titan", "saturn": "Saturn", "jupiter": "Jupiter"}
+    return [names.get(p.lower(), f"PLANET '{p}'") for p in out]
+
+
+def case_label(ds: xr.Dataset, case: int) -> str:
+    """Planet, case and wavelength, for titles: "Titan, case 1, 0.62 µm"."""
+    planets = case_planets(ds)
+    planet = planets[case - 1] if case <= len(planets) else "planet"
+    return f"{planet}, case {case}, {float(ds.wavelength.sel(case=case)):.4g} µm"

@@ -17,8 +17,10 @@ sys.path.insert(0, str(REPO / "python"))
 BUILD = Path(os.environ.get("SKYRT_BUILD_DIR", REPO / "build")).resolve()
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 EXAMPLES = sorted(p for p in (REPO / "examples").iterdir() if p.is_dir())
-# Every folder of inputs a run is made from, by name.
-INPUTS = {p.name: p for p in EXAMPLES} | {"multiband": FIXTURES / "multiband"}
+# The runs every check of the outputs goes over, by name.
+RUNS = {p.name: p for p in EXAMPLES} | {"multiband": FIXTURES / "multiband"}
+# Every folder of inputs a run is made from: those, and a bare Lambert ground.
+INPUTS = RUNS | {"lambert_sphere": FIXTURES / "lambert_sphere"}
 
 
 def run_programs(inputs: Path, work: Path) -> Path:
@@ -43,7 +45,7 @@ def runs(tmp_path_factory):
     return get
 
 
-@pytest.fixture(params=sorted(INPUTS))
+@pytest.fixture(params=sorted(RUNS))
 def run_dir(request, runs) -> Path:
     """The folder of every run in turn."""
     return runs(request.param)

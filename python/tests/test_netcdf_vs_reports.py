@@ -80,10 +80,13 @@ def test_every_case_head_and_the_quadrature_round_to_their_printed_fields(run_di
 def test_the_file_names_its_dimensions_units_and_origin(run_dir):
     with netCDF4.Dataset(run_dir / "INTENSI.nc") as nc:
         assert nc.data_model == "NETCDF4"
-        assert set(nc.dimensions) == {"case", "band", "level", "azimuth", "mu"}
+        assert set(nc.dimensions) == {"case", "band", "level", "azimuth", "mu", "fourier_term", "mu_incident",
+                                      "scattering_angle"}
         assert (len(nc.dimensions["azimuth"]), len(nc.dimensions["mu"])) == (38, 11)
         for name, var in nc.variables.items():
-            assert var.getncattr("units") and var.getncattr("long_name"), name
+            assert var.getncattr("long_name"), name
+            # Every number has its units; a string has none.
+            assert ("units" in var.ncattrs()) == (var.dtype is not str), name
         assert nc.variables["upward_intensity"].dimensions == ("case", "level", "azimuth", "mu")
         assert nc.variables["upward_intensity"].units == "W m-2 sr-1"
         assert nc.Conventions.startswith("CF-")
@@ -115,3 +118,24 @@ def test_several_bands_give_one_band_entry_each_with_its_cases(multiband_dir):
     assert ds.level_count.values.tolist() == [3, 3, 1]
     assert np.isnan(ds.upward_intensity.sel(case=3, level=[2, 3])).all()
     assert np.isfinite(ds.upward_intensity.sel(case=3, level=1)).all()
+
+
+def test_levels_carry_the_pressure_summed_from_the_case_file(example_dir):
+    """titan_lambert gives DELTAP for every layer: level I sits below the
+    layers above it."""
+    text = (example_dir / "namlist.int").read_text()
+    deltap = [float(v) for v in re.search(r"DELTAP\s*=\s*([\d.,\s]+)", text).group(1).replace(",", " ").split()]
+    expected = np.concatenate([[0.0], np.cumsum(deltap)])
+    ds = skyrt.open_results(example_dir)
+    assert ds.pressure.sel(case=1).values == pytest.approx(expected, rel=1e-12)
+    assert ds.pressure.attrs["standard_name"] == "air_pressure" and ds.pressure.attrs["positive"] == "down"
+    report = skyrt.read_report(example_dir)
+    assert report.bands[0].altitude == pytest.approx(expected, abs=5e-4), "the flux table prints them too"
+
+
+def test_the_helpers_keep_the_units(multiband_dir):
+    ds = skyrt.open_results(multiband_dir)
+    sums = skyrt.band_sums(ds, 1)
+    for name in sums.data_vars:
+        assert sums[name].attrs["units"] == ds[name].attrs["units"], name
+    assert skyrt.intensity_over_flux(ds, 1).attrs["units"] == "1"

@@ -1,8 +1,9 @@
 """Every plot drawn to an image file, through its function and through the
-command line, and the choices a plot refuses."""
+command line, from INTENSI.nc alone, and the choices a plot refuses."""
 from __future__ import annotations
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -21,16 +22,34 @@ PLOTS = {
     "intensity": lambda d: skyrt.plot_intensity(d, case=1, level=2, azimuths=(0, 45 + 5, 180)),
     "flux": lambda d: skyrt.plot_flux_profile(d, case=1),
     "phase": lambda d: skyrt.plot_phase_functions(d, case=1),
+    "phase-curve": lambda d: skyrt.plot_phase_curve(d, case=1),
+    "disk": lambda d: skyrt.plot_disk(d, case=1, alpha=30.0, npix=40),
 }
 
 
 @pytest.mark.parametrize("kind", sorted(PLOTS))
-def test_each_plot_is_drawn_by_its_function(kind, multiband_dir, tmp_path):
-    figure = PLOTS[kind](multiband_dir)
+def test_each_plot_is_drawn_from_the_results_file_alone(kind, example_dir, tmp_path):
+    """As after a sweep: no database, no reports."""
+    alone = tmp_path / "alone"
+    alone.mkdir()
+    shutil.copy(example_dir / "INTENSI.nc", alone)
+    figure = PLOTS[kind](alone)
     assert figure.axes[0].has_data()
+    title = figure.axes[0].get_title()
+    if kind == "albedo":
+        assert "Titan" in title and "µm" in title, title
+    else:
+        assert "Titan, case 1, 0.62 µm" in title, title
     out = tmp_path / f"{kind}.png"
     figure.savefig(out)
     assert out.read_bytes().startswith(PNG)
+
+
+def test_curves_of_one_plot_are_told_apart_by_their_style(example_dir):
+    for figure in (skyrt.plot_flux_profile(example_dir), skyrt.plot_intensity(example_dir)):
+        lines = figure.axes[0].get_lines()
+        styles = {(line.get_linestyle(), line.get_marker()) for line in lines}
+        assert len(styles) == len(lines) > 1
 
 
 def test_the_intensity_plot_shows_i_over_f(example_dir):

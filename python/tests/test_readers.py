@@ -5,10 +5,11 @@ from __future__ import annotations
 
 import math
 import shutil
+import sys
 
 import numpy as np
 import pytest
-from conftest import FIXTURES
+from conftest import FIXTURES, REPO
 
 import skyrt
 from skyrt.fields import columns, fields, number
@@ -107,7 +108,7 @@ def test_the_layer_table_matches_the_database_and_the_results(run_dir):
     assert db.ended and len(db.cases) == len(tables) == ds.sizes["case"]
     for c, (case, table) in enumerate(zip(db.cases, tables), start=1):
         layers = [b for b in case.blocks if not b.is_ground]
-        assert [b.optical_depth for b in layers] == pytest.approx(table.tau_total, rel=5e-3)
+        assert [b.untruncated_optical_depth for b in layers] == pytest.approx(table.tau_total, rel=5e-3)
         assert bool(table.ground) == case.blocks[-1].is_ground
         # The database and the netCDF hold the same doubles.
         results = ds.sel(case=c)
@@ -158,3 +159,14 @@ def test_a_database_cut_short_is_read_to_its_last_complete_case(tmp_path, multib
         f.truncate(end_of_second + 3 * skyrt.database.RECORD_BYTES)  # title, Hapke, interval of case 3
     with pytest.raises(ValueError, match="beyond the end of the file"):
         skyrt.read_database(tmp_path)
+
+
+def test_the_database_reader_follows_the_one_definition_of_the_layout():
+    sys.path.insert(0, str(REPO / "tests" / "support"))
+    from database_layout import constant
+
+    db = skyrt.database
+    assert db.RECORD_BYTES == constant("RECORD_BYTES")
+    assert db._TITLE_LENGTH == constant("TITLE_LENGTH")
+    assert db.MAX_BLOCKS == constant("MAX_BLOCKS")
+    assert db._MATRIX_OFFSETS == {name: constant(name) for name in ("S", "T", "SS", "TS")}

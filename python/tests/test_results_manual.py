@@ -2,7 +2,8 @@
 bundled example. In the section "### INTENSI.nc", every table headed
 | Variable | Dimensions | Units | ... has one row per variable, its cells in
 code spans: the name, the dimensions as the file orders them (`case, level`)
-and the units attribute exactly as the file has it. Every variable of the
+and the units attribute exactly as the file has it (an empty cell for a
+string, which has none). Every variable of the
 file has its row and no row names a variable the file lacks; the tables
 headed Dimension and Attribute name exactly the file's dimensions and global
 attributes."""
@@ -76,7 +77,7 @@ def test_every_variable_has_its_row_with_the_files_dimensions_and_units(results)
         assert name in rows, f"variable {name} of INTENSI.nc has no row in {MANUAL.name}"
         _, dimensions, units, meaning = rows[name]
         assert dimensions == ", ".join(var.dimensions), name
-        assert units == var.getncattr("units"), name
+        assert units == var.__dict__.get("units", ""), name
         assert meaning, name
     stale = sorted(set(rows) - set(results.variables))
     assert not stale, f"rows of variables that INTENSI.nc does not have: {stale}"

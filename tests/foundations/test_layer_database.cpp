@@ -78,17 +78,18 @@ TEST(LayerDatabase, RecordsSitAtTheirByteOffsets) {
     EXPECT_EQ(bytes.substr(6 * RECORD_BYTES, 10), "end of run");
 }
 
-// Records collected in pieces, written at once or by the writer's own
-// thread: the same bytes either way, on disk after flush(), a record put
+// Records collected in pieces, written at once or by a background lane: the
+// same bytes either way, on disk after flush(), a record put
 // again over an earlier one (shorter this time) zero after its content.
 TEST(LayerDatabase, RecordsWrittenBehindAreTheSameBytes) {
     std::string files[2], logs[2];
     for (const bool behind : {false, true}) {
         SCOPED_TRACE(behind ? "written behind" : "written at once");
         rt::testing::ScratchDir dir;
+        rt::BackgroundLane lane;
         rt::db::Writer w;
         w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
-        w.write_behind(behind);
+        w.write_behind(behind ? &lane : nullptr);
         rt::db::TermRecord term;
         term.S = distinct_matrix(0.5);
         for (int k = 1; k <= 150; ++k) {
@@ -141,6 +142,7 @@ TEST(LayerDatabase, ReaderGetsBackWhatTheWriterPut) {
     EXPECT_EQ(iv.NLAY, 1);
     EXPECT_EQ(iv.MAXCO(1), 2);
     EXPECT_EQ(iv.WAVLMAX, 0.6);
+    EXPECT_FALSE(iv.HAS_PRESSURE) << "zero filler bytes hold no pressures";
     rt::PhaseTable p;
     r.read_phase(4, p);
     EXPECT_EQ(p(1), 0.5);
@@ -151,6 +153,33 @@ TEST(LayerDatabase, ReaderGetsBackWhatTheWriterPut) {
     EXPECT_EQ(t.TS, db.term.TS);
     ASSERT_TRUE(r.read_title(7, title));
     EXPECT_EQ(title.substr(0, 10), "end of run");
+}
+
+// The level pressures sit behind their tag after MAXCO, where a database
+// without them has zero bytes, and come back exactly.
+TEST(LayerDatabase, IntervalRecordCarriesLevelPressuresBehindTheirTag) {
+    rt::testing::ScratchDir dir;
+    rt::db::IntervalRecord iv;
+    iv.NLAY = 3;
+    iv.MMAX = 1;
+    for (int L = 1; L <= 3; ++L) iv.MAXCO(L) = 1;
+    iv.HAS_PRESSURE = true;
+    iv.PRESSURE(1) = 0.0;
+    iv.PRESSURE(2) = 12.5;
+    iv.PRESSURE(3) = 1467.0;
+    {
+        rt::db::Writer w;
+        w.open(dir.file("TAPE10I.DAT").string(), dir.file("tape10_rec_nos").string());
+        w.put_interval(iv, "(I4, '  WAVLMIN, WAVLMAX, GR, F0, NBOT+1, MMAX, MAXCO')");
+        w.close();
+    }
+    const std::string bytes = dir.read("TAPE10I.DAT");
+    EXPECT_EQ(bytes.substr(rt::db::pressure_tag_offset(3), 8), "PRESSURE");
+    rt::db::Reader r;
+    ASSERT_TRUE(r.open(dir.file("TAPE10I.DAT").string()));
+    const auto back = r.read_interval(1);
+    ASSERT_TRUE(back.HAS_PRESSURE);
+    for (int L = 1; L <= 3; ++L) EXPECT_EQ(back.PRESSURE(L), iv.PRESSURE(L)) << L;
 }
 
 TEST(LayerDatabase, TitleReadBeyondTheEndFailsAndOtherReadsThrow) {

@@ -1,6 +1,7 @@
 // The worker threads: every item computed once and finished in increasing
 // order whatever the number of threads; the first failure ends the loop as
-// a loop on one thread would end, and the pool serves loop after loop.
+// a loop on one thread would end, and the pool serves loop after loop. Its
+// background lane runs its tasks in order on one thread of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -141,6 +142,33 @@ TEST(WorkerPool, AWorkerRunsOneItemAtATime) {
             --inside[static_cast<std::size_t>(w)];
         });
     EXPECT_FALSE(shared.load());
+}
+
+// The lane runs every task in the order posted, all on one thread that is
+// not the poster's and that stays the same from task to task and after a
+// wait; wait() returns only when every task posted has run.
+TEST(BackgroundLane, RunsTasksInOrderOnOneLongLivedThread) {
+    WorkerPool pool;
+    pool.start(3);
+    rt::BackgroundLane& lane = pool.background();
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 1; k <= 20; ++k)
+            lane.post([&, k] {
+                busy(k);
+                order.push_back(k);
+                threads.push_back(std::this_thread::get_id());
+            });
+        lane.wait();
+        ASSERT_EQ(order.size(), 20u * (round + 1)) << "wait returned before the tasks had run";
+        pool.start(2);  // new helpers; the lane and its thread stay
+    }
+    for (std::size_t t = 0; t < order.size(); ++t) EXPECT_EQ(order[t], static_cast<int>(t % 20) + 1);
+    for (const std::thread::id id : threads) {
+        EXPECT_EQ(id, threads.front());
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
 }
 
 }  // namespace

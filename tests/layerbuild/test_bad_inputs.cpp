@@ -56,7 +56,7 @@ const BadInput bad_inputs[] = {
      true},
     {"absorption that comes out negative",
      "&PFUNCS PLANET='SATURN' F0=1 NCOEFS=8 WAVL=0.5 DELTAP(1)=1 MRABSORB(1,1)=-0.1 ABSCOEF(1)=1 " + GROUND, "", "",
-     "Layer 1: its absorption optical depth comes out negative", false},
+     "Layer 1: MRABSORB(1, 1) = -0.1 lies outside [0, 1]: a mixing ratio is a fraction of the gas", false},
     {"no solar flux", "&PFUNCS PLANET='none' NCOEFS=8 WAVL=0.5 TAURAY(1)=0.1 " + GROUND, "", "",
      "F0 = 0: the solar flux of the case must be positive", true},
     {"size distribution near B = 1", CASE + "NMIEPTS=24 NMIE(1)=1e9 A(1)=0.3 B(1)=0.99 AMU1(1)=1.45 " + GROUND, "",

@@ -102,7 +102,7 @@ TEST(EndToEnd, RayleighLayerOverAHapkeGroundFollowedByASecondCase) {
 TEST(EndToEnd, RefusedSecondCaseLeavesNoDatabaseAndSkyaddSaysWhy) {
     const Chain chain(
         "&PFUNCS PLANET='none' F0=1 WAVL=0.5 WAVLMIN=0.45 WAVLMAX=0.55 TAURAY(1)=0.2 SPABND(2)=-1 GR=0.3 /\n"
-        "&PFUNCS WAVLMIN=0.65 TAURAY(1)=0 SPABND(2)=0 /\n",
+        "&PFUNCS WAVL=0.7 WAVLMIN=0.65 WAVLMAX=0.75 TAURAY(1)=0 SPABND(2)=0 /\n",
         {}, true);
     EXPECT_EQ(chain.layer.status, 1);
     EXPECT_NE(chain.layer.console.find("nothing to add up"), std::string::npos) << chain.layer.console;
@@ -144,7 +144,7 @@ TEST(EndToEnd, EveryCaseKeepsItsOwnKindOfGround) {
     const std::string atmosphere =
         "&PFUNCS PLANET='none' NCOEFS=8 WAVL=0.5 F0=1.0 TAUHG(1)=0.3 WP(1)=0.9 G1(1)=0.6 F1(1)=1 SPABND(2)=-1 ";
     const std::string hapke = "WAVLMIN=0.45 WAVLMAX=0.55 GR=0.6 HAPKE_B0=0.4 HAPKE_B=0.2 HAPKE_C=0.7 HAPKE_H=0.1 /\n";
-    const std::string lambert = "WAVLMIN=0.65 WAVLMAX=0.75 GR=0.3 HAPKE_B0=0 HAPKE_B=0 HAPKE_C=0 HAPKE_H=0 /\n";
+    const std::string lambert = "WAVL=0.7 WAVLMIN=0.65 WAVLMAX=0.75 GR=0.3 HAPKE_B0=0 HAPKE_B=0 HAPKE_C=0 HAPKE_H=0 /\n";
     const Chain run(atmosphere + hapke + atmosphere + lambert + atmosphere + hapke);
     const Chain hapke_alone(atmosphere + hapke);
     const Chain lambert_alone(atmosphere + lambert);

@@ -168,7 +168,9 @@ TEST_F(TwoLayersOverLambert, EchoReadsBackAsTheCase) {
     std::istringstream in(fixture("two_layers_lambert.int"));
     CaseFileReader reader(in, "namlist.int");
     ASSERT_TRUE(reader.read_group(expected));
-    expected.TITLE.replace(108, 22, cases[0].TITLE.substr(108, 22));
+    // The run writes its stamp and the blanks after it over the case's title.
+    const std::size_t stamped = rt::db::TITLE_STAMP_LENGTH + rt::db::TITLE_STAMP_BLANKS;
+    expected.TITLE.replace(rt::db::TITLE_STAMP_AT, stamped, cases[0].TITLE.substr(rt::db::TITLE_STAMP_AT, stamped));
     EXPECT_TRUE(cases[0] == expected);
 }
 

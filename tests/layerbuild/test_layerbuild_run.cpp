@@ -24,16 +24,17 @@ const std::string HEADING = "Layer      Rayleigh      Mie  Aggregate        H-G 
 
 // ---- runs that end before any doubling ----
 
-TEST(LayerbuildRun, CaseFileWithoutGroup) {
-    LayerbuildRun run("");
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.console, "NORMAL EXIT\n");
-    const std::string db = run.dir.read("TAPE10I.DAT");
-    ASSERT_EQ(db.size(), rt::db::RECORD_BYTES) << "one record";
-    EXPECT_EQ(db.substr(0, 10), "end of run");
-    EXPECT_EQ(run.dir.read("tape10_rec_nos"), "   1  end of run\r\n");
-    EXPECT_EQ(run.dir.read("SINGLE.OUT"), "");
-    EXPECT_EQ(run.dir.read("TAU&W.wpd"), "");
+// A case file without a group is a run of nothing: refused, so that it does
+// not replace an earlier run's files with empty ones.
+TEST(LayerbuildRun, CaseFileWithoutGroupIsRefused) {
+    for (const char* text : {"", "! only a comment\n"}) {
+        LayerbuildRun run(text);
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_TRUE(contains(run.result.console, "namlist.int: holds no PFUNCS group: there is no case to run"))
+            << run.result.console;
+        for (const char* f : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd", "layerbuild_unfinished"})
+            EXPECT_FALSE(run.dir.exists(f)) << f;
+    }
 }
 
 TEST(LayerbuildRun, UnreadableCaseFileIsReported) {
@@ -95,14 +96,18 @@ TEST(LayerbuildRun, TitleIsStampedAndTheCaseEchoed) {
     const auto out = run.single_out();
     ASSERT_GE(out.size(), 3u);
     ASSERT_EQ(out[0].size(), 131u);
-    EXPECT_EQ(out[0].substr(0, 109), " " + std::string(108, 'x'));
-    EXPECT_TRUE(is_date_stamp(out[0].substr(109, 18))) << out[0];
-    EXPECT_EQ(out[0].substr(127), "    ");
+    // The report line starts with a blank: the title's column c is its c + 1.
+    using rt::db::TITLE_STAMP_AT, rt::db::TITLE_STAMP_LENGTH, rt::db::TITLE_STAMP_BLANKS;
+    const std::size_t blanks_at = TITLE_STAMP_AT + TITLE_STAMP_LENGTH;
+    EXPECT_EQ(out[0].substr(0, TITLE_STAMP_AT + 1), " " + std::string(TITLE_STAMP_AT, 'x'));
+    EXPECT_TRUE(is_date_stamp(out[0].substr(TITLE_STAMP_AT + 1, TITLE_STAMP_LENGTH))) << out[0];
+    EXPECT_EQ(out[0].substr(blanks_at + 1), std::string(TITLE_STAMP_BLANKS, ' '));
     EXPECT_EQ(out[1], "0");
     EXPECT_EQ(out[2], " &PFUNCS");
     const auto cases = echoed_cases(out);
     ASSERT_EQ(cases.size(), 1u);
-    EXPECT_EQ(cases[0].TITLE.substr(108, 22), out[0].substr(109, 22));
+    EXPECT_EQ(cases[0].TITLE.substr(TITLE_STAMP_AT, TITLE_STAMP_LENGTH + TITLE_STAMP_BLANKS),
+              out[0].substr(TITLE_STAMP_AT + 1, TITLE_STAMP_LENGTH + TITLE_STAMP_BLANKS));
     EXPECT_EQ(cases[0].TITLE.substr(130), "xZ") << "columns 131 and 132 keep the case's title";
     const std::string title_record = run.dir.read("TAPE10I.DAT").substr(0, 132);
     EXPECT_EQ(title_record, cases[0].TITLE);

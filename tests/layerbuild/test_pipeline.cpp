@@ -116,6 +116,48 @@ TEST(Pipeline, TypoInTheCaseFileLeavesThePreviousRunAsItWas) {
     }
 }
 
+// Values no atmosphere or ground can have, in the last case: each stops the
+// run with status 1 before any output, naming the variable (with its layer
+// where it has one) and the case, and leaves the sound run's files.
+TEST(Pipeline, ImpossibleValuesStopBeforeAnyOutput) {
+    ScratchDir dir;
+    const std::vector<std::string> before = sound_run(dir);
+    std::string negative;
+    for (int k = 0; k <= 180; ++k) negative += std::to_string(k) + (k == 90 ? " -0.5\n" : " 1.0\n");
+    dir.write("negative.tab", negative);
+    const struct {
+        std::string group;
+        const char* message;
+    } impossible[] = {
+        {"F1(1)=1.26", "Layer 1: F1(1) = 1.26 lies outside [0, 1]"},
+        {"G1(1)=1.5", "Layer 1: G1(1) = 1.5: a Henyey-Greenstein asymmetry parameter lies strictly between -1 and 1"},
+        {"HAPKE_C=2", "HAPKE_C = 2 lies outside [0, 1]"},
+        {"HAPKE_C=1e308", "HAPKE_C = 1e+308 lies outside [0, 1]"},
+        {"HAPKE_B0=1e6", "HAPKE_B0 = 1e+06 lies outside [0, 1]"},
+        {"HAPKE_B0=-0.5", "HAPKE_B0 = -0.5 lies outside [0, 1]"},
+        {"F0=1e308", "F0 = 1e+308 is beyond 1e+30"},
+        {"MRABSORB(1,1)=5", "Layer 1: MRABSORB(1, 1) = 5 lies outside [0, 1]"},
+        {"WAVLMIN=-0.1", "WAVLMIN = -0.1, WAVLMAX = 0.75: the ends of the wavelength interval cannot be negative"},
+        {"WAVLMIN=0.8 WAVLMAX=0.7", "WAVLMIN = 0.8 lies above WAVLMAX = 0.7: the ends of the wavelength interval are "
+                                    "reversed"},
+        {"WAVL=0.9", "WAVL = 0.9 lies outside its interval WAVLMIN = 0.65 to WAVLMAX = 0.75 um"},
+        {"WAVL=620 WAVLMIN=600 WAVLMAX=640", "WAVL = 620 is beyond 50 um: wavelengths are in micrometres (um)"},
+        {"LAT=1000", "LAT = 1000: a latitude lies between -90 and 90 degrees"},
+        {"TAUTAB(1)=0.1 WTAB(1)=1 PHASETAB(1)='negative.tab'",
+         "negative.tab, line 91: the phase function at 90.000000 degrees is -0.500000; a phase function cannot be "
+         "negative"},
+    };
+    for (const auto& i : impossible) {
+        dir.write("namlist.int", BAND_1 + BAND_2_CASE_1 + "&PFUNCS WAVL=0.72 " + i.group + " /\n");
+        const auto r = dir.run(SKYRT_LAYERBUILD);
+        EXPECT_EQ(r.status, 1) << i.group;
+        EXPECT_NE(r.console.find(i.message), std::string::npos) << i.group << ": " << r.console;
+        EXPECT_NE(r.console.find("case 3 of namlist.int (the group on line 4)"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("NAMLIST read OK"), std::string::npos) << i.group << ": a case was processed";
+        expect_previous_run_kept_and_refused(dir, before, i.group);
+    }
+}
+
 // A case file edited after a sound layerbuild: skyadd names the first line
 // that differs and adds nothing; the case file put back, it runs again.
 TEST(Pipeline, CaseFileEditedAfterLayerbuildIsRefused) {

@@ -115,7 +115,9 @@ TEST(TAUMOL, TitanAboveItsTableIsProportionalToThePressureRange) {
         TAUMOL("titan", 2, DP, 0.5, mixing(0.02), below, TRAY2, 0.0);
         EXPECT_GT(below, 0.0) << top;
         expect_rel(GASCOL + below, titan_cumulative(1.0), 1e-12);
-        if (previous_below > 0) EXPECT_LT(below, previous_below) << "a thicker top layer leaves less below it";
+        if (previous_below > 0) {
+            EXPECT_LT(below, previous_below) << "a thicker top layer leaves less below it";
+        }
         previous_below = below;
     }
     // Continuous where the table takes over.

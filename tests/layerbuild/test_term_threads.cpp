@@ -133,22 +133,22 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
+// The phase function of bands is negative over half its angles: no phase
+// function, and refused with the line of its first negative value before any
+// output, alike for every thread count. (No non-negative phase function,
+// whose Legendre moments are bounded by its mean, drives the doubling to the
+// singular reflections of stop code 16; the doubling tests reach it
+// directly.)
+TEST(TermThreads, PhaseFunctionOfNegativeBandsIsRefusedAlikeForEveryThreadCount) {
     ScratchDir source;
     write_stopping_case(source);
     const std::vector<fs::path> inputs = {source.file("namlist.int"), source.file("bands.tab")};
-    // Doubled from the classic start, 2^10 times thicker than the default
-    // one, the terms' reflections become singular; from the default start
-    // they stay solvable.
     const std::vector<std::string> classic = {"--classic"};
     const Outputs serial = run_with_threads(inputs, 1, classic);
-    ASSERT_EQ(serial.status, 16) << serial.out << serial.err;
-    // The stop of the lowest term, once, and no output: a run that stops
-    // leaves no part of its files.
+    ASSERT_EQ(serial.status, 1) << serial.out << serial.err;
     EXPECT_TRUE(serial.files.empty());
-    EXPECT_EQ(count(serial.out, "Program stopped by divergent series in DOUBL"), 1u);
-    EXPECT_EQ(count(serial.err, "The run stopped in case 1 of namlist.int"), 1u) << serial.err;
-    EXPECT_EQ(serial.err.substr(serial.err.size() - 3), "16\n");
+    EXPECT_EQ(count(serial.err, "bands.tab, line 103: the phase function at 12.000000 degrees is"), 1u) << serial.err;
+    EXPECT_EQ(count(serial.err, "a phase function cannot be negative"), 1u) << serial.err;
     expect_same_for_every_thread_count(inputs, serial, classic);
 }
 

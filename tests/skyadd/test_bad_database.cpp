@@ -4,7 +4,6 @@
 // bands that are complete and no other, and never prints NaN.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "database/little_endian.hpp"
 #include "sky_test_db.hpp"
 #include "support/test_support.hpp"
 
@@ -46,13 +46,12 @@ std::vector<Case> three_cases() {
 // Byte offsets of fields of term and interval records.
 std::size_t term_field(int rec, std::size_t offset) { return (static_cast<std::size_t>(rec) - 1) * R + offset; }
 
+// A field written over in the database's own encoding.
 void put_double(std::string& bytes, std::size_t at, double v) {
-    for (int k = 0; k < 8; ++k) bytes[at + static_cast<std::size_t>(k)] =
-        static_cast<char>(std::bit_cast<std::uint64_t>(v) >> (8 * k));
+    rt::le::put_double(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 void put_int(std::string& bytes, std::size_t at, int v) {
-    for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] =
-        static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * k));
+    rt::le::put_int(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 
 struct Damage {
@@ -91,6 +90,16 @@ const Damage damages[] = {
     {"MMAX lowered below a block's terms",
      [](std::string& b) { put_int(b, term_field(11, rt::db::offset::MMAX), 1); },
      "record 11 (interval record of case 2): MMAX = 1, but block 2 has 2 Fourier terms", {}},
+    {"a reflection beyond what energy allows",
+     [](std::string& b) { put_double(b, term_field(13, rt::db::offset::S), 1e300); },
+     "record 13 (term 1 of block 1 of case 2): a matrix element of 1e+300 reflects or transmits more light than "
+     "the layer receives", {0.5}},
+    {"a negative phase function", [](std::string& b) { put_double(b, term_field(12, 8 * 10), -1.0); },
+     "record 12 (phase function of block 1 of case 2): P(11) = -1 is negative", {0.5}},
+    {"a later term with another albedo", [](std::string& b) { put_double(b, term_field(16, rt::db::offset::W), 0.5); },
+     "record 16 (term 2 of block 2 of case 2): W = 0.5 and TAU = 0 differ from term 1 of the block", {0.5}},
+    {"an end record in the middle", [](std::string& b) { b.replace(8 * R, 10, "end of run"); },
+     "record 9 is the end record, but the database goes on after it (record 10)", {}},
     {"NaN solar flux", [](std::string& b) { put_double(b, term_field(19, rt::db::offset::F0), NaN); },
      "record 19 (interval record of case 3): F0 = nan is not a finite number", {0.5}},
     {"NaN in a phase function", [](std::string& b) { put_double(b, term_field(4, 8 * 100), NaN); },

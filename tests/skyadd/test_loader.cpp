@@ -26,7 +26,7 @@ Block numbered_block(int first_record, int terms, bool ground = false) {
         rt::db::TermRecord t;
         t.W = 1.0 / (first_record + m);
         t.TAU = ground ? 0.0 : 0.5;
-        t.S(1, 1) = 100.0 * (first_record + m);
+        t.S(1, 1) = (first_record + m) / 100.0;  // the record number, within what energy allows
         b.terms.push_back(t);
     }
     return b;
@@ -73,7 +73,7 @@ TEST(Loader, WalksTheRecordsOfACaseByTheirTermCounts) {
     rt::sky::LOADM(db.reader, db.ld, db.cs, 2, 1, S, T, SS, TS, W, TAU);
     EXPECT_EQ(W, 1.0 / 6);
     EXPECT_EQ(TAU, 0.5);
-    EXPECT_EQ(S(1, 1), 600.0);
+    EXPECT_EQ(S(1, 1), 6 / 100.0);
     rt::sky::LOADM(db.reader, db.ld, db.cs, 1, 3, S, T, SS, TS, W, TAU);
     EXPECT_EQ(W, 1.0 / 12);
     EXPECT_EQ(TAU, 0.0) << "a ground block has no optical depth";

@@ -140,6 +140,7 @@ TEST(NetcdfResults, WriterLaysOutCasesLevelsAzimuthsAndCosines) {
     ResultsFile out;
     out.create(path);
     out.write(r);
+    out.put_in_place();
 
     const NcRead f(path);
     EXPECT_EQ(f.dim("case"), 2u);
@@ -184,8 +185,24 @@ TEST(NetcdfResults, WriterLaysOutCasesLevelsAzimuthsAndCosines) {
     EXPECT_EQ(f.text(nullptr, "skyrt_version"), rt::VERSION);
     EXPECT_EQ(f.text(nullptr, "Conventions"), "CF-1.8");
     for (const std::string& v : f.variables()) {
-        EXPECT_NE(f.text(v.c_str(), "units"), "") << v;
+        // A string has no unit; every other variable has one.
+        EXPECT_EQ(f.text(v.c_str(), "units").empty(), v == "title") << v;
         EXPECT_NE(f.text(v.c_str(), "long_name"), "") << v;
+    }
+    EXPECT_EQ(f.text("pressure", "positive"), "down");
+
+    // I/F and the reflectance factor of every intensity, from the level's own sun.
+    const std::vector<double> iof = f.doubles("upward_i_over_f");
+    const std::vector<double> refl = f.doubles("upward_reflectance");
+    const std::vector<double> theta0 = f.doubles("solar_zenith_angle");
+    for (std::size_t n = 0; n < up.size(); ++n) {
+        if (std::isnan(up[n])) {
+            ASSERT_TRUE(std::isnan(iof[n]) && std::isnan(refl[n]));
+            continue;
+        }
+        const double mu0 = std::cos(theta0[n / (NAZ * NMU)] * 0.017453292519943278);
+        ASSERT_DOUBLE_EQ(iof[n], 3.14159265358979 * up[n] / 1.0);
+        ASSERT_DOUBLE_EQ(refl[n], iof[n] / mu0);
     }
 }
 
@@ -264,6 +281,14 @@ TEST(NetcdfResults, LambertGroundAloneInFullPrecision) {
     EXPECT_NEAR(f.doubles("spherical_albedo")[0], r, 1e-12);
     EXPECT_NEAR(f.doubles("geometric_albedo")[0], 2.0 * r / 3.0, 1e-12);
     EXPECT_NEAR(f.doubles("band_phase_integral")[0], 1.5, 1e-12);
+    // A Lambert surface's reflectance factor is its albedo in every
+    // direction, its I/F the albedo times mu0.
+    for (double v : f.doubles("upward_reflectance")) ASSERT_NEAR(v, r, 1e-12);
+    for (double v : f.doubles("toa_bidirectional_reflectance")) ASSERT_NEAR(v, r, 1e-12);
+    for (double v : f.doubles("upward_i_over_f")) ASSERT_NEAR(v, r * mu0, 1e-12);
+    EXPECT_EQ(f.ints("lambert_ground"), std::vector<int>{1});
+    // The ground alone is single scattering: nothing is left of the Fourier terms.
+    for (double v : f.doubles("toa_multiple_scattering_reflection")) ASSERT_NEAR(v, 0.0, 1e-15);
     EXPECT_EQ(f.text(nullptr, "case_file"), " &PFUNCS TITLE='synthetic' /\n");
 }
 
@@ -277,10 +302,11 @@ TEST(NetcdfResults, OnlyARunThatEndsNormallyReplacesResults) {
 
     // A case deeper than the geometry file stops the run after start-up.
     skytest::Case deep;
-    deep.blocks = {skytest::isotropic_block(0.5, 0.9), skytest::lambert_block(0.3)};
+    deep.blocks = {skytest::isotropic_block(0.5, 0.9), skytest::isotropic_block(0.5, 0.9),
+                   skytest::lambert_block(0.3)};
     skytest::write_database(dir.file("TAPE10I.DAT").string(), {deep});
-    dir.write("THETAS_LAYER.DAT", "60\n");
-    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "one angle for two levels";
+    dir.write("THETAS_LAYER.DAT", "60\n60\n");
+    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 1) << "two angles for three levels";
     EXPECT_EQ(dir.read("INTENSI.nc"), "left by an earlier run");
     EXPECT_FALSE(dir.exists("INTENSI.nc.partial")) << "an unfinished file is removed";
 

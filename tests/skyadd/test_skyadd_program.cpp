@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "exact_adding.hpp"
+#include "netcdf_compare.hpp"
 #include "sky_test_db.hpp"
 #include "skyadd/startup.hpp"
 #include "support/test_support.hpp"
@@ -151,6 +153,7 @@ TEST(SkyaddReports, SecondFourierTermFollowsTheAzimuth) {
     Case c = lambert_case(0.3, 2.0);
     const rt::sky::Quadrature q = standard_quadrature();
     rt::db::TermRecord second;
+    second.W = 0.3;  // the ground's albedo, as in term 1
     second.S = lambert(0.15, q.XMU);
     c.blocks[0].terms.push_back(second);
     const auto r = run(dir, {c});
@@ -285,6 +288,7 @@ Block ground_of_terms(double r, int terms) {
     Block g = lambert_block(r);
     for (int m = 2; m <= terms; ++m) {
         rt::db::TermRecord t;
+        t.W = r;  // every term of a block has the block's albedo
         t.S = lambert(0.1 * r, q.XMU);
         g.terms.push_back(t);
     }
@@ -470,7 +474,6 @@ TEST(SkyaddRunEnds, MissingAndUnopenableFiles) {
         {{"no geometry file", " skyadd: THETAS_LAYER.DAT: cannot open the file", 1}, "THETAS_LAYER.DAT", false},
         {{"no database", " ERROR   2 OPENING TAPE10I.DAT\n", 1}, "TAPE10I.DAT", false},
         {{"no case file", " skyadd: namlist.int: cannot open the file", 1}, "namlist.int", false},
-        {{"no structure file", " skyadd: atmos.new: cannot open the file", 1}, "atmos.new", false},
         {{"report is a folder", " ERROR  21 OPENING INTENSI.OUT\n", 1}, "INTENSI.OUT", true},
         {{"albedo table is a folder", " ERROR  21 OPENING INTENSI.ALB\n", 1}, "INTENSI.ALB", true},
         {{"results file is a folder", " INTENSI.nc cannot be replaced: Is a directory", 1}, "INTENSI.nc", true},
@@ -484,6 +487,28 @@ TEST(SkyaddRunEnds, MissingAndUnopenableFiles) {
         dir.write("model_done", "");  // left by an earlier run
         expect_early_end(dir, dir.run(SKYRT_SKYADD), f.expected);
     }
+}
+
+// A first case needs neither a structure file nor an angle counted out for
+// every level: one line of THETAS_LAYER.DAT is the sun at every level, and
+// gives the results of that angle written once per level.
+TEST(SkyaddRunEnds, OneSolarAngleForEveryLevelAndNoStructureFile) {
+    Case c;
+    c.GR = 0.3;
+    c.blocks = {isotropic_block(0.5, 0.9), isotropic_block(0.2, 0.6), lambert_block(0.3)};
+    ScratchDir per_level, one_line;
+    write_inputs(per_level, 40.0, 3);
+    write_inputs(one_line, 40.0);
+    one_line.write("THETAS_LAYER.DAT", " 40.0   ! the sun at every level\n");
+    std::filesystem::remove(one_line.file("atmos.new"));
+    for (const ScratchDir* dir : {&per_level, &one_line}) {
+        const auto r = run(*dir, {c});
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(dir->exists("model_done"));
+    }
+    EXPECT_EQ(one_line.read("INTENSI.ALB"), per_level.read("INTENSI.ALB"));
+    EXPECT_EQ(skytest::netcdf_difference(one_line.file("INTENSI.nc").string(), per_level.file("INTENSI.nc").string()),
+              "");
 }
 
 TEST(SkyaddRunEnds, GeometryFileMustCoverEveryLevelWithTheSunUp) {

@@ -1,6 +1,7 @@
 // skyadd's Fourier terms on several threads: the reports, the albedo table,
 // the console and the way the run ends are the same bytes for every number
-// of threads, on the bundled cases and on a case that stops in a later term.
+// of threads, and the results file the same values bit for bit, on the
+// bundled cases and on a case that stops in a later term.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "exact_adding.hpp"
+#include "netcdf_compare.hpp"
 #include "sky_test_db.hpp"
 #include "support/test_support.hpp"
 
@@ -21,6 +23,7 @@ struct Outputs {
     int status = -1;
     std::string console, errors, report, albedo;
     bool done = false;
+    fs::path results;  // a copy of INTENSI.nc, when the run wrote one
 };
 
 // The built program run in the folder with --threads; the report's date
@@ -34,6 +37,10 @@ Outputs run_skyadd(const ScratchDir& dir, int threads) {
     if (dir.exists("INTENSI.OUT")) o.report = rt::testing::unstamped(dir.read("INTENSI.OUT"));
     if (dir.exists("INTENSI.ALB")) o.albedo = dir.read("INTENSI.ALB");
     o.done = dir.exists("model_done");
+    if (dir.exists("INTENSI.nc")) {
+        o.results = dir.file("INTENSI-" + std::to_string(threads) + "-threads.nc");
+        fs::copy_file(dir.file("INTENSI.nc"), o.results, fs::copy_options::overwrite_existing);
+    }
     return o;
 }
 
@@ -48,6 +55,9 @@ void expect_same_for_every_thread_count(const ScratchDir& dir, const Outputs& se
         EXPECT_TRUE(o.report == serial.report) << "INTENSI.OUT differs";
         EXPECT_EQ(o.albedo, serial.albedo);
         EXPECT_EQ(o.done, serial.done);
+        ASSERT_EQ(o.results.empty(), serial.results.empty());
+        if (!o.results.empty())
+            EXPECT_EQ(skytest::netcdf_difference(o.results.string(), serial.results.string()), "");
     }
 }
 

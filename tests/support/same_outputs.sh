@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # same_outputs.sh DIR_A DIR_B: checks that two working directories hold the
 # same outputs of layerbuild and skyadd, byte for byte, with the date and time
-# stamps aside (the title records of TAPE10I.DAT carry one in bytes 109 to 130,
-# the text reports one wherever a title or the date line is written). Files
-# absent from both directories are skipped; one that only one of them has is
-# a difference. Exit status 0 when everything agrees, 1 otherwise.
+# stamps aside (the title records of TAPE10I.DAT carry one in columns 109 to
+# 126, the text reports one wherever a title or the date line is written).
+# Files absent from both directories are skipped; one that only one of them
+# has is a difference. Exit status 0 when everything agrees, 1 otherwise.
 set -euo pipefail
 a=$1
 b=$2
-RECORD=15552
-STAMP_AT=108   # first stamp byte of a title record, counted from 0
-STAMP_LEN=22
+
+# The record length and where a title's stamp lies, from the one definition
+# of the database's layout.
+LAYOUT=$(dirname "$0")/../../database/layer_database.hpp
+layout_constant() {
+    local value
+    value=$(sed -nE "s/^inline constexpr std::size_t $1 = ([0-9]+);.*/\1/p" "$LAYOUT")
+    [ -n "$value" ] || { echo "same_outputs.sh: no constant $1 in $LAYOUT" >&2; exit 2; }
+    echo "$value"
+}
+RECORD=$(layout_constant RECORD_BYTES)
+STAMP_AT=$(layout_constant TITLE_STAMP_AT)       # counted from 0
+STAMP_LEN=$(layout_constant TITLE_STAMP_LENGTH)
 
 status=0
 differ() { echo "differs: $1"; status=1; }

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "database/layer_database.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,10 +45,14 @@ void ScratchDir::copy_fixture(const std::string& fixture, const std::string& as)
 
 namespace {
 
+// The stamps of the database's titles and of the reports have one form.
+constexpr std::size_t STAMP_LENGTH = rt::db::TITLE_STAMP_LENGTH;
+
 bool stamp_at(const std::string& s, std::size_t i) {
     static const char pattern[] = "99-AAA-99 99:99:99";
-    if (i + 18 > s.size()) return false;
-    for (std::size_t k = 0; k < 18; ++k) {
+    static_assert(sizeof pattern - 1 == STAMP_LENGTH);
+    if (i + STAMP_LENGTH > s.size()) return false;
+    for (std::size_t k = 0; k < STAMP_LENGTH; ++k) {
         const char c = s[i + k], p = pattern[k];
         const bool ok = p == '9'   ? (c >= '0' && c <= '9')
                         : p == 'A' ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
@@ -59,8 +65,8 @@ bool stamp_at(const std::string& s, std::size_t i) {
 }  // namespace
 
 std::string unstamped(std::string text) {
-    for (std::size_t i = 0; i + 18 <= text.size(); ++i)
-        if (stamp_at(text, i)) text.replace(i, 18, "<date and time>   ");
+    for (std::size_t i = 0; i + STAMP_LENGTH <= text.size(); ++i)
+        if (stamp_at(text, i)) text.replace(i, STAMP_LENGTH, "<date and time>   ");
     return text;
 }
 

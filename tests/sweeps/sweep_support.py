@@ -6,6 +6,7 @@ import atexit
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -16,9 +17,12 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 TOOL = ROOT / "tools" / "skyrt-sweep"
 BIN = Path(os.environ.get("SKYRT_BUILD_DIR", ROOT / "build")).resolve()
-# Columns 109 to 126 of a title record (0-based 108 to 125) hold the date
-# and time of the layerbuild run that wrote it.
-TITLE_STAMP = slice(108, 126)
+# Columns 109 to 126 of a title record hold the date and time of the
+# layerbuild run that wrote it (where, from the database's layout).
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from database_layout import constant  # noqa: E402
+
+TITLE_STAMP = slice(constant("TITLE_STAMP_AT"), constant("TITLE_STAMP_AT") + constant("TITLE_STAMP_LENGTH"))
 
 # Every bundled example, and runs with several bands, carry-over between
 # groups, Lambert and Hapke grounds, a tabulated phase function, a

@@ -67,7 +67,8 @@ def group(case: Case, number: int, table: bool = False) -> str:
     if table:
         values += f", PHASETAB(1) = '{TABLE_FILE}'"
     return (f"&PFUNCS TITLE = 'validation case {number}', PLANET = 'none', NCOEFS = {case.ncoefs},\n"
-            f" WAVL = 0.5, WAVLMIN = {0.01 * number:.2f}, WAVLMAX = {0.01 * number + 0.005:.3f}, F0 = 1.0,\n"
+            f" WAVL = {0.01 * number + 0.0025:.4f}, WAVLMIN = {0.01 * number:.2f}, WAVLMAX = {0.01 * number + 0.005:.3f},"
+            f" F0 = 1.0,\n"
             f" {values} /\n")
 
 
