@@ -11,8 +11,9 @@
 #
 # Case groups (--groups, default all of them; --cases keeps only the cases
 # named):
-#   startup   bench/cases/startup_*: an empty case file, the fixed cost of
-#             starting both programs and writing their files
+#   startup   bench/cases/startup_*: one thin layer and one Fourier term,
+#             little more than the fixed cost of starting both programs and
+#             writing their files
 #   twin      ten Henyey-Greenstein layers (bench/cases/hg10_16) at 8, 16 and
 #             256 Fourier terms: hg10_8, hg10_16, hg10_256
 #   bench     the other cases of bench/cases (titan30_256)
