@@ -59,12 +59,22 @@ void store_top_reflection(const LevelStores& lv, TermOutput& term) {
 }
 
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                     TermOutput& term, int M) {
+                     TermOutput& term, int M, const SunDirections* suns, const SunColumnWork* columns) {
     const LagrangeStencil st = toward_sun(q, sun.XMU0(1));
     double u[N];
     for (int k = 1; k <= N; ++k) {
-        u[k - 1] = radiance_at_sun(q, st, lv.RBELOW(1), k);
-        term.up(k, 1) = u[k - 1] - radiance_at_sun(q, st, lv.SSBELOW(1), k);
+        if (columns) {
+            // The column of the level's own sun: computed, not interpolated.
+            const int s = suns->of_level(1);
+            const double m = q.XMU(k) * FOUR_PI;
+            u[k - 1] = columns->RB(k, s) / m;
+            term.up(k, 1) = u[k - 1] - columns->SSB(k, s) / m;
+            term.TOP_SUN(k) = columns->RB(k, s) - columns->SSB(k, s);
+        } else {
+            u[k - 1] = radiance_at_sun(q, st, lv.RBELOW(1), k);
+            term.up(k, 1) = u[k - 1] - radiance_at_sun(q, st, lv.SSBELOW(1), k);
+            term.TOP_SUN(k) = term.up(k, 1) * q.XMU(k) * FOUR_PI;
+        }
         term.down(k, 1) = 0.0;
     }
     if (M != 1) return;
@@ -76,15 +86,27 @@ void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseDa
 }
 
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M) {
+                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M,
+                       const SunDirections* suns, const SunColumnWork* columns) {
     const double mu0 = sun.XMU0(I);
     const LagrangeStencil st = toward_sun(q, mu0);
     double u[N], d[N];
     for (int k = 1; k <= N; ++k) {
-        const double s = radiance_at_sun(q, st, lv.SSBELOW(I), k);
-        const double t = radiance_at_sun(q, st, lv.SSABOVE(I - 1), k);
-        u[k - 1] = at_sun(st, U, k);
-        d[k - 1] = at_sun(st, D, k);
+        double s, t;
+        if (columns) {
+            // The columns of the level's own sun: computed, not interpolated.
+            const int c = suns->of_level(I);
+            const double m = q.XMU(k) * FOUR_PI;
+            s = columns->SSBELOW(I)(k, c) / m;
+            t = columns->SSA(k, c) / m;
+            u[k - 1] = columns->U(k, c);
+            d[k - 1] = columns->D(k, c);
+        } else {
+            s = radiance_at_sun(q, st, lv.SSBELOW(I), k);
+            t = radiance_at_sun(q, st, lv.SSABOVE(I - 1), k);
+            u[k - 1] = at_sun(st, U, k);
+            d[k - 1] = at_sun(st, D, k);
+        }
         term.up(k, I) = u[k - 1] - s;
         term.down(k, I) = d[k - 1] - t;
     }
@@ -115,6 +137,7 @@ void add_term(const TermOutput& term, const CaseData& cs, CaseResults& res, int 
         res.SSDIAG(M, k) = term.SSDIAG(k);
     }
     res.TOP_MS(M) = term.TOP_MS;
+    res.TOP_SUN(M) = term.TOP_SUN;
 }
 
 void add_term_intensities(const TermOutput& term, const CaseData& cs, CaseResults& res, int I, int M) {

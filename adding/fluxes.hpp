@@ -6,6 +6,7 @@
 // (band_report.hpp).
 #include "database/layer_database.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 #include "adding/term_output.hpp"
 
 namespace rt::sky {
@@ -22,12 +23,14 @@ void store_top_reflection(const LevelStores& lv, TermOutput& term);
 // The term's radiances at the top of the atmosphere; for term 1 also the
 // fluxes of level 1.
 void top_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                     TermOutput& term, int M);
+                     TermOutput& term, int M,
+                     const SunDirections* suns = nullptr, const SunColumnWork* columns = nullptr);
 
 // The term's radiances at an inner level I from the matrices D and U that
 // BETWEEN returned; for term 1 also the fluxes of the level.
 void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const CaseData& cs, const LevelStores& lv,
-                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M);
+                       const Matrix11& D, const Matrix11& U, TermOutput& term, int I, int M,
+                       const SunDirections* suns = nullptr, const SunColumnWork* columns = nullptr);
 
 // Term M into the case: its diagonals and reflection at the top, and for term 1 the fluxes and the
 // spherical albedo.

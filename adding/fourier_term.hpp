@@ -8,6 +8,7 @@
 #include "adding/between.hpp"
 #include "adding/loader.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 #include "adding/sweeps.hpp"
 #include "adding/term_output.hpp"
 
@@ -18,6 +19,9 @@ struct CaseView {
     const Quadrature& quad;
     const SolarGeometry& sun;
     const CaseData& cs;
+    // The true suns, when the database has their columns; the quadrature
+    // interpolated to the sun without.
+    const SunDirections* suns = nullptr;
 };
 
 struct TermWorker {
@@ -28,6 +32,7 @@ struct TermWorker {
     AddupWork addup;
     AdddnWork adddn;
     BetweenWork between;
+    SunColumnWork sun_columns;
 };
 
 // Term M of the case into `term` (cleared first). A stop or an error ends

@@ -93,6 +93,7 @@ struct CaseResults {
     LevelVec DFD{}, FD{}, FU{}, FNET{};  // direct, diffuse down, up and net flux
     Mat<double, MAX_TERMS, NMU> RDIAG{}, SSDIAG{};  // diagonals of RBELOW(1), SSBELOW(1)
     Vec<Matrix11, MAX_TERMS> TOP_MS{};              // RBELOW(1) - SSBELOW(1) of every term
+    Vec<Cosines, MAX_TERMS> TOP_SUN{};              // its column of the true sun of level 1
     IntensityTable UPCASE{}, DNCASE{};
     double SPHALB = 0, GEOALB = 0;  // the case's own spherical and geometric albedo
 };

@@ -8,6 +8,7 @@
 #include "adding/loader.hpp"
 #include "adding/report_sinks.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 
 namespace rt::sky {
 
@@ -20,17 +21,20 @@ struct SweepState {
     double W = 0, TAU = 0;  // albedo and depth of the term record last read
 };
 
-// Fills RBELOW and SSBELOW of every level for term M.
+// Fills RBELOW and SSBELOW of every level for term M. With `suns`, also the
+// columns of the true suns of RBELOW(1) and SSBELOW(1) in x.RB and x.SSB.
 void upward_sweep(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs, LevelStores& lv,
-                  SweepState& sw, AddupWork& wk, ReportSinks& report, int M);
+                  SweepState& sw, AddupWork& wk, ReportSinks& report, int M, const SunDirections* suns = nullptr,
+                  SunColumnWork* x = nullptr);
 
 // The slab of block 1 alone, for term M, and SSABOVE(1).
 void start_downward_sweep(db::Reader& database, LoaderState& ld, const CaseData& cs, LevelStores& lv,
-                          SweepState& sw, int M);
+                          SweepState& sw, int M, const SunDirections* suns = nullptr, SunColumnWork* x = nullptr);
 
 // Adds block I below the slab of blocks 1 .. I-1, for term M, and fills
 // SSABOVE(I). A block or slab without term M contributes nothing to it.
 void add_block_below(db::Reader& database, LoaderState& ld, const Quadrature& q, const CaseData& cs,
-                     LevelStores& lv, SweepState& sw, AdddnWork& wk, int I, int M);
+                     LevelStores& lv, SweepState& sw, AdddnWork& wk, int I, int M,
+                     const SunDirections* suns = nullptr, SunColumnWork* x = nullptr);
 
 }  // namespace rt::sky

@@ -6,13 +6,15 @@
 
 namespace rt::sky {
 
-void TermLoop::start(int threads, const std::string& database_path) {
+void TermLoop::start(int threads, const std::string& database_path, const std::string& extra_path) {
     pool_.start(threads);
     workers_ = std::vector<TermWorker>(static_cast<std::size_t>(pool_.size()));
     loaded_.assign(workers_.size(), 0);
-    for (TermWorker& w : workers_)
+    for (TermWorker& w : workers_) {
         if (!w.database.open(database_path))
             throw InputError(database_path, 0, "cannot be opened a second time for reading");
+        if (!extra_path.empty()) w.sun_columns.open(extra_path);
+    }
     terms_ = std::vector<TermOutput>(MAX_TERMS);
 }
 

@@ -19,7 +19,7 @@ public:
     // Before the first case: `threads` workers (at least 1), each with its
     // own reader of the database at `database_path`, and the storage of every
     // term's output.
-    void start(int threads, const std::string& database_path);
+    void start(int threads, const std::string& database_path, const std::string& extra_path = "");
 
     // Adds the terms 1 .. MMAX of the case into its results; their report
     // lines go to `out` and `console`.

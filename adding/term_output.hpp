@@ -17,6 +17,9 @@ struct TermOutput {
     // direction XMU(k). The case adds them times F0 cos((M - 1) phi).
     Mat<double, NMU, MAX_LEVELS> up{}, down{};
     Cosines RDIAG{}, SSDIAG{};  // diagonals of RBELOW(1) and SSBELOW(1)
+    // The same for the true sun of level 1, over the exit cosines (the
+    // interpolation to it without the sun's columns).
+    Cosines TOP_SUN{};
     Matrix11 TOP_MS{};          // RBELOW(1) - SSBELOW(1): the reflection at the top less its single scattering
     // Term 1 only: the weighted sum of RBELOW(1) for the spherical albedo and
     // the fluxes of every level.

@@ -161,11 +161,13 @@ void Writer::complete() {
     drain();
     log_.complete();
     out_.complete();
+    extra.complete();
 }
 
 void Writer::put_in_place() {
     log_.put_in_place();
     out_.put_in_place();
+    extra.put_in_place();
 }
 
 void Writer::abandon() noexcept {
@@ -178,6 +180,7 @@ void Writer::abandon() noexcept {
     }
     log_.abandon();
     out_.abandon();
+    extra.abandon();
 }
 
 void Writer::collect(int rec, const unsigned char* bytes, std::size_t n) {
@@ -249,7 +252,17 @@ void Writer::put_phase(const PhaseTable& p, std::string_view log_layout, const P
     put_record(b, cut ? PHASE_BYTES : offset::PEAK_TAG, log_layout, true);
 }
 
+void Writer::put_term(const TermRecord& r, std::string_view log_layout, const ExtraTermRecord& x) {
+    extra.put_term(NREC, x);
+    put_term_record(r, log_layout);
+}
+
 void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
+    extra.put_term(NREC, extra.zero_rows());
+    put_term_record(r, log_layout);
+}
+
+void Writer::put_term_record(const TermRecord& r, std::string_view log_layout) {
     unsigned char b[TERM_BYTES];
     put_double(b + offset::W, r.W);
     put_double(b + offset::TAU, r.TAU);

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/extra_directions_file.hpp"
 #include "numerics/fixed_array.hpp"
 #include "text/text_layout.hpp"
 #include "threads/background_lane.hpp"
@@ -151,11 +152,18 @@ public:
     // `cut`: the untruncated layer of a block whose forward peak was cut off.
     void put_phase(const PhaseTable& p, std::string_view log_layout, const PeakCut* cut = nullptr);
     void put_term(const TermRecord& r, std::string_view log_layout);
+    // A term record and, when `extra` is open, the rows of its extra
+    // directions there (zero rows of the extra cosines without x).
+    void put_term(const TermRecord& r, std::string_view log_layout, const ExtraTermRecord& x);
+    // The extra directions of the database (TAPE10X.DAT), when the run
+    // opens it; closed with the writer.
+    ExtraWriter extra;
     // The end record; with `case_file`, the case file the run was made from
     // follows it (see case_file_trailer).
     void put_end(std::string_view log_layout, const std::string* case_file = nullptr);
 
 private:
+    void put_term_record(const TermRecord& r, std::string_view log_layout);
     // Whole records in file order from byte `at` on; every byte after a
     // record's content is zero.
     struct Piece {

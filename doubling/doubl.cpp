@@ -6,6 +6,7 @@
 
 #include "base/check.hpp"
 #include "doubling/exact_reflections.hpp"
+#include "doubling/extra_directions.hpp"
 #include "doubling/layer_product.hpp"
 #include "numerics/matrix_products.hpp"
 
@@ -122,14 +123,19 @@ void DOUBL(DoublingState& st, int& IFIRST, const Reports& reports) {
     const double f = st.MTERM == 1 ? 0.5 : 0.25;
     while (true) {
         for (int x = 1; x <= NMU; ++x) st.work.E(x) = std::exp(-st.TAU0 / st.XMU(x));
+        bool series = false;
         if (st.EXACT) {
             exact_reflection_sums(st, f, reports);
         } else {
             reflection_powers(st, f);
-            if (!series_sums(st)) exact_reflection_sums(st, f, reports);
+            series = series_sums(st);
+            if (!series) exact_reflection_sums(st, f, reports);
         }
+        if (st.extra) extra_reflection_sums(st, f, series, *st.extra);
         transmission_products(st, f);
+        if (st.extra) extra_transmission_products(st, f, *st.extra);
         combine_halves(st);
+        if (st.extra) extra_combine_halves(st, *st.extra);
         st.TAU0 = 2.0 * st.TAU0;
         if (st.TAU0 - st.TAUEND >= 0.0) break;
     }

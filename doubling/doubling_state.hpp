@@ -14,6 +14,8 @@
 
 namespace rt::doubling {
 
+struct ExtraWork;  // doubling/extra_directions.hpp
+
 using phase::MAXTERMS;
 using phase::NPAIRS;
 
@@ -94,6 +96,9 @@ struct DoublingState {
     // reflection and diffuse transmission in S-function form, 4 mu_i mu_j R.
     Matrix11 S{}, T{};
     DoublWork work{};
+    // The directions outside the quadrature grown along with S and T, or
+    // none.
+    ExtraWork* extra = nullptr;
 };
 
 }  // namespace rt::doubling

@@ -24,6 +24,20 @@ void LayerDoubling::start(int threads) {
     pool.start(threads);
     states.resize(static_cast<std::size_t>(pool.size()));
     terms.resize(MAXTERMS);
+    const std::vector<double> cosines = extra_cosines;
+    set_extra_directions(cosines);
+}
+
+void LayerDoubling::set_extra_directions(const std::vector<double>& cosines) {
+    Cosines XMU, WT;
+    GAULEG(0.0, 1.0, XMU, WT, 11);
+    extra.dirs = make_directions(XMU, cosines);
+    extra_cosines = cosines;
+    const bool any = !cosines.empty();
+    extra_work.resize(any ? states.size() : 0);
+    extra_rows.resize(any ? MAXTERMS : 0);
+    for (std::size_t w = 0; w < states.size(); ++w) states[w].extra = any ? &extra_work[w] : nullptr;
+    for (std::size_t m = 0; m < terms.size(); ++m) terms[m].extra = any ? &extra_rows[m] : nullptr;
 }
 
 namespace {
@@ -82,6 +96,7 @@ void start_and_double(DoublingState& st, const StartingLayer& start, const Repor
         }
     st.IDONE = 0;
     int IFIRST = 0;
+    if (st.extra) extra_starting_layer(st, start.FAC, *st.extra);
     DOUBL(st, IFIRST, reports);
 }
 
@@ -89,7 +104,8 @@ namespace {
 
 // Term MTERM of the layer in the working state `st`, into `out`; false
 // when the term stopped the run or failed (out.failure says how).
-bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermResult& out) {
+bool double_term(const DoublingLayer& lay, const ExtraLayer& lay_extra, int MTERM, DoublingState& st,
+                 TermResult& out) {
     out.single_out.lines.clear();
     out.console.lines.clear();
     out.failure = nullptr;
@@ -110,11 +126,16 @@ bool double_term(const DoublingLayer& lay, int MTERM, DoublingState& st, TermRes
         record.W = lay.W;
         record.TAU = lay.TAU;
         single_scattering(st.S, st.T, st.XMU, st.WSC, record.TAU, record.SS, record.TS);
+        if (st.extra) {
+            extra_term_matrices(lay_extra, MTERM, st, *st.extra);
+            extra_single_scattering(*st.extra, st.WSC, record.TAU, *out.extra);
+        }
 
         start_and_double(st, starting_layer(MTERM, lay.scaled.TAUP, lay.scaled.NDOUB, lay.accurate, lay.reflection_peak),
                          {out.single_out, out.console});
         record.S = st.S;
         record.T = st.T;
+        if (st.extra) extra_layer_rows(*st.extra, *out.extra);
         return true;
     } catch (...) {
         out.failure = std::current_exception();
@@ -128,7 +149,10 @@ void write_term(const TermResult& term, db::Writer& db, const Reports& reports) 
     for (const std::string& line : term.single_out.lines) reports.single_out.put_line(line);
     for (const std::string& line : term.console.lines) reports.console.put_line(line);
     if (term.failure) std::rethrow_exception(term.failure);
-    db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
+    if (term.extra)
+        db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')", *term.extra);
+    else
+        db.put_term(term.record, "(I4, '  WOTRU, TAUREQ, S, T, SS, TS')");
 }
 
 }  // namespace
@@ -145,6 +169,8 @@ double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& ta
     RT_CHECK_LE(layer.NCOEF, MAXTERMS, "DOUBLE");
     RT_CHECK(TAUREQ > 0.0 && std::isfinite(TAUREQ), "DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
+    // The extra directions of the database, when it has them.
+    if (db.extra.is_open() && db.extra.cosines() != work.extra_cosines) work.set_extra_directions(db.extra.cosines());
     // The quadrature and the azimuth mean in the first worker's state, which
     // every term sets afresh.
     DoublingState& st = work.states[0];
@@ -218,6 +244,9 @@ double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& ta
                    RF, ITER, reports.single_out, TOL);
     phase::report_renormalization(RF, ITER, reports.single_out);
 
+    if (work.extra.dirs.extra() > 0)
+        extra_phase_matrices(layer.NCOEF, cut.f > 0.0 ? cut.P : layer.PFUNC, tables, F_PHASE, RF, reflection_peak,
+                             st.WT, work.extra);
     lay.F = F_PHASE;
     lay.scaled = scaled;
     lay.RF = RF;
@@ -228,7 +257,7 @@ double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& ta
     work.pool.ordered(
         layer.NCOEF,
         [&](int w, int MTERM) {
-            return double_term(lay, MTERM, work.states[static_cast<std::size_t>(w)],
+            return double_term(lay, work.extra, MTERM, work.states[static_cast<std::size_t>(w)],
                                work.terms[static_cast<std::size_t>(MTERM - 1)]);
         },
         [&](int MTERM) { write_term(work.terms[static_cast<std::size_t>(MTERM - 1)], db, reports); });

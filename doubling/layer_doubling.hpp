@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doubling/doubling_state.hpp"
+#include "doubling/extra_directions.hpp"
 #include "doubling/reports.hpp"
 #include "doubling/thickness_schedule.hpp"
 #include "phase/angular_tables.hpp"
@@ -23,6 +24,7 @@ namespace rt::doubling {
 // record, the lines it reported, and the stop or error that ended it.
 struct TermResult {
     db::TermRecord record;
+    ExtraRows* extra = nullptr;  // the rows of the extra directions, when the layer has them
     text::StringSink single_out, console;
     std::exception_ptr failure;
 };
@@ -35,10 +37,20 @@ struct LayerDoubling {
     DoublingLayer layer;
     std::vector<DoublingState> states;  // worker w's at w
     std::vector<TermResult> terms;      // term m's at m - 1
+    // Directions outside the quadrature carried through every term, from
+    // set_extra_directions: their coefficients, one working state per
+    // worker and the rows of every term.
+    ExtraLayer extra;
+    std::vector<ExtraWork> extra_work;
+    std::vector<ExtraRows> extra_rows;
+    std::vector<double> extra_cosines;
 
     LayerDoubling() { start(1); }
     // `threads` workers from now on (at least 1).
     void start(int threads);
+    // The extra direction cosines of the layers to come (none: the
+    // quadrature alone); at most MAXEXTRA.
+    void set_extra_directions(const std::vector<double>& cosines);
 };
 
 // TAUREQ: the layer's optical depth (> 0). Reads

@@ -35,10 +35,20 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
+// A text value as text: a NUL written as a blank. A value of NULs alone is
+// one no case has set (an unset PHASETAB selects no Hapke ground): it is
+// written as a null value, which leaves the variable as it is, unset.
+constexpr const char* UNSET = "";
+
+std::string text_value(const std::string& s) {
+    if (s.find_first_not_of('\0') == std::string::npos) return UNSET;
+    return quoted(as_text(s));
+}
+
 std::string value_text(const Element& e) {
     if (auto p = std::get_if<int*>(&e)) return std::to_string(**p);
     if (auto p = std::get_if<double*>(&e)) return real_text(**p);
-    return quoted(*std::get<std::string*>(e));
+    return text_value(*std::get<std::string*>(e));
 }
 
 // The values of one variable, runs of equal values as r*value.
@@ -49,7 +59,8 @@ std::vector<std::string> value_items(CaseVariables& v, const CaseVariable& d) {
         const std::string text = value_text(element(v, d, k));
         int run = 1;
         while (k + run <= d.elements() && value_text(element(v, d, k + run)) == text) ++run;
-        items.push_back(run > 1 ? std::to_string(run) + "*" + text : text);
+        // A null value is r* alone, 1* for one.
+        items.push_back(run > 1 || text == UNSET ? std::to_string(run) + "*" + text : text);
         k += run;
     }
     return items;

@@ -161,7 +161,9 @@ int split_run(const fs::path& run_dir, const fs::path& dir, text::Sink& console)
         const std::string name = case_name(k, count);
         if (!place_case(dir / name, sets[static_cast<std::size_t>(k - 1)])) ++unchanged;
         used.insert(name);
-        list += name + "\r\n";
+        // LF alone: the list is read by shell loops and GNU parallel, which
+        // would keep a CR as part of the name.
+        list += name + "\n";
     }
     remove_unused_cases(dir, used);
     // The whole run's inputs, for the head of the merged report.

@@ -18,6 +18,7 @@
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
+#include "database/solar_angles.hpp"
 #include "base/output_file.hpp"
 #include "database/layer_database.hpp"
 #include "database/layerbuild_marker.hpp"
@@ -38,6 +39,21 @@ std::string case_file_bytes() {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+const char* const EXTRA_DATABASE = "TAPE10X.DAT";
+
+// The run's true solar directions: the distinct angles of THETAS_LAYER.DAT,
+// each above the horizon.
+std::vector<double> read_suns() {
+    const std::vector<double> suns = db::distinct_angles(db::read_solar_angles_file(db::SOLAR_ANGLES_FILE));
+    for (double THETA : suns)
+        if (!(THETA >= 0.0 && db::solar_cosine(THETA) > 0.0))
+            throw InputError(db::SOLAR_ANGLES_FILE, 0,
+                             "a solar zenith angle of " + std::to_string(THETA) +
+                                 " degrees: the sun must be above the horizon, at an angle from 0 (overhead) "
+                                 "to below 90");
+    return suns;
+}
+
 // Created before the first output is opened and removed after the outputs
 // are in place: a run that fails or is killed leaves it for skyadd to see.
 // (A run stopped by bad input before that changes nothing in the folder.)
@@ -49,9 +65,13 @@ void mark_unfinished() {
 
 // The outputs are written under temporary names and replace an earlier
 // run's files only at the normal end (base/output_file).
-void open_output_files(LayerRun& run) {
+void open_output_files(LayerRun& run, const std::vector<double>& suns) {
     run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
+    run.db.extra.open(EXTRA_DATABASE, suns);
+    std::vector<double> cosines;
+    for (double THETA : suns) cosines.push_back(db::solar_cosine(THETA));
+    run.db.extra.set_cosines(cosines);
     // Another thread writes the collected records while the doubling goes on.
     run.db.write_behind(run.threads > 1 ? &run.doubling.pool.background() : nullptr);
     open_report(run.tau_w, "TAU&W.wpd");
@@ -153,9 +173,11 @@ void LAYERBUILD(LayerRun& run) {
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
                  "are left as they were.", [&] { checker.check(cases[k].vars); });
 
+    const std::vector<double> suns = read_suns();
+
     run.doubling.start(run.threads);
     mark_unfinished();
-    open_output_files(run);
+    open_output_files(run, suns);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         run.vars = cases[k].vars;
         for_case(static_cast<int>(k + 1), cases[k], ".", [&] { process_case(run); });

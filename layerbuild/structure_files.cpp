@@ -24,7 +24,8 @@ void read_table(const std::string& FNAME, std::string_view layout, StructureTabl
             std::string extra;
             if (!in.next(extra)) return;
             text::write(console, "(' Too many layers in structure file ', A)", {FNAME});
-            throw stop_message("Too many layers");
+            throw stop_message("Too many layers\n The structure file " + FNAME + " holds more than " +
+                               std::to_string(MAX_STRUCTURE_LINES - 1) + " layers.");
         }
         int number = 0;
         double top = 0, bottom = 0;

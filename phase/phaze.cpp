@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -27,11 +28,14 @@ text::LineReader open_table_file(const std::string& PHTAB, text::Sink& console) 
     if (in) return std::move(*in);
     if (error == ENOENT) {
         text::write(console, "('Could not open file ', A, '.')", {PHTAB});
-        throw stop_message("Phase function file missing");
+        // The documented text, then the file, on standard error.
+        throw stop_message("Phase function file missing\n The phase-function table '" + name +
+                           "' named by PHASETAB is not in the working folder.");
     }
     text::write(console, "(' Error ', I3, 'opening file ', A)", {error, PHTAB});
     text::write(console, "(' Run aborted.')");
-    throw stop_message("Run aborted");
+    throw stop_message("Run aborted\n The phase-function table '" + name + "' cannot be opened: " +
+                       std::strerror(error) + ".");
 }
 
 // Four-point interpolation needs four distinct, ascending abscissae.

@@ -18,7 +18,7 @@ namespace rt::sky {
 namespace {
 
 // First bytes of every part; the digit is the format's version.
-constexpr std::string_view MAGIC = "skyrt case part 3\n";
+constexpr std::string_view MAGIC = "skyrt case part 4\n";
 constexpr std::string_view TAIL = "end of case part\n";
 constexpr std::size_t MAX_TITLE = 4096;
 
@@ -130,6 +130,7 @@ void write_case_part(const std::string& path, const CasePart& p) {
     for (LevelValues v : INTENSITIES) b.put_doubles(c.*v);
     b.put_doubles(c.PHASE);
     b.put_doubles(c.TOP_MS);
+    b.put_doubles(c.TOP_SUN);
     b.put_sized_text(p.report);
     b.put_text(TAIL);
 
@@ -158,6 +159,7 @@ CasePart read_case_part(const std::string& path) {
     for (LevelValues v : INTENSITIES) c.*v = r.get_doubles(n * NAZ * NMU);
     c.PHASE = r.get_doubles(n * NANG);
     c.TOP_MS = r.get_doubles(static_cast<std::size_t>(c.MMAX) * NMU * NMU);
+    c.TOP_SUN = r.get_doubles(static_cast<std::size_t>(c.MMAX) * NMU);
     p.report = r.get_sized_text(r.left());
     if (r.left() != TAIL.size() || r.get_text(TAIL.size()) != TAIL)
         throw r.error("does not end as a case part does: the file is damaged (rerun the case)");

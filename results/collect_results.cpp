@@ -57,6 +57,8 @@ CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, cons
     for (int M = 1; M <= cs.MMAX; ++M)
         for (int i = 1; i <= NMU; ++i)
             for (int j = 1; j <= NMU; ++j) c.TOP_MS.push_back(res.TOP_MS(M)(i, j));
+    for (int M = 1; M <= cs.MMAX; ++M)
+        for (int i = 1; i <= NMU; ++i) c.TOP_SUN.push_back(res.TOP_SUN(M)(i));
     c.UP.resize(static_cast<std::size_t>(cs.NLEV) * NAZ * NMU);
     c.DN.resize(c.UP.size());
     for (int I = 1; I <= cs.NLEV; ++I) {

@@ -458,6 +458,11 @@ void define_top_variables(NcFile& f) {
           "less its single-scattering part; the single scattering follows exactly from layer_phase_function");
     f.fill_with_nan("toa_multiple_scattering_reflection");
     f.compress("toa_multiple_scattering_reflection", {1, MAX_TERMS, NMU, NMU});
+    f.var("toa_multiple_scattering_reflection_sun", NC_DOUBLE, {"case", "fourier_term", "mu"}, "1",
+          "toa_multiple_scattering_reflection for the true sun of level 1 (solar_zenith_angle at level 1), "
+          "computed for that incidence rather than interpolated between the mu_incident");
+    f.fill_with_nan("toa_multiple_scattering_reflection_sun");
+    f.compress("toa_multiple_scattering_reflection_sun", {1, MAX_TERMS, NMU});
     f.var("layer_phase_function", NC_DOUBLE, {"case", "level", "scattering_angle"}, "1",
           "phase function (mean 1 over the sphere) of the layer block below the level, untruncated; for a Hapke "
           "ground the ground's phase function");
@@ -488,6 +493,7 @@ void write_case_variables(NcFile& f, std::size_t c, const CaseRecord& cr) {
     const std::size_t terms = cr.TOP_MS.size() / (NMU * NMU);
     f.put_at("fourier_term", {0}, {terms}, numbers(terms));
     f.put_at("toa_multiple_scattering_reflection", {c, 0, 0, 0}, {1, terms, NMU, NMU}, cr.TOP_MS);
+    f.put_at("toa_multiple_scattering_reflection_sun", {c, 0, 0}, {1, terms, NMU}, cr.TOP_SUN);
     f.put_at("layer_phase_function", {c, 0, 0}, {1, cr.PHASE.size() / NANG, NANG}, cr.PHASE);
 }
 

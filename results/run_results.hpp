@@ -41,6 +41,9 @@ struct CaseRecord {
     // part, element (i, j) (exit XMU(i), incidence XMU(j)) at
     // top_index(M, i, j), in the matrix convention of the database.
     std::vector<double> PHASE, TOP_MS;
+    // The column of TOP_MS for the true sun of level 1, term M, exit XMU(i)
+    // at (M - 1) NMU + i - 1.
+    std::vector<double> TOP_SUN;
     double HAPKE_B0 = 0, HAPKE_B = 0, HAPKE_C = 0, HAPKE_H = 0;
     bool LAMBERT_GROUND = false;
 

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "database/extra_directions_file.hpp"
+#include "database/solar_angles.hpp"
 #include "database/split_run.hpp"
 #include "base/stop.hpp"
 #include "results/collect_results.hpp"
@@ -36,6 +39,7 @@ bool is_lambert_reflection(const Matrix11& S, double GR, const Cosines& XMU) {
 
 const char* const GEOMETRY_FILE = "THETAS_LAYER.DAT";
 const char* const DATABASE_FILE = "TAPE10I.DAT";
+const char* const EXTRA_DATABASE_FILE = "TAPE10X.DAT";
 const char* const REPORT_FILE = "INTENSI.OUT";
 const char* const CASE_FILE = "namlist.int";
 const char* const STRUCTURE_FILE = "atmos.new";
@@ -138,8 +142,10 @@ void SkyRun::start_up() {
     read_geometry();
     open_database(database, DATABASE_FILE);
     require_database_of_case_file(database, CASE_FILE);
+    require_database_suns();
     start_reports();
-    terms.start(threads, DATABASE_FILE);
+    terms.start(threads, DATABASE_FILE, EXTRA_DATABASE_FILE);
+    suns = sun_directions(sun);
 }
 
 void SkyRun::read_geometry() {
@@ -163,6 +169,29 @@ void SkyRun::start_reports() {
     write_gauss_report(intensi_out, quad);
     begin_results(head, quad, tables, CASE_FILE);
     results_file.begin(head);
+}
+
+// A database whose extra directions were computed for other suns than those
+// of THETAS_LAYER.DAT holds the wrong directions: refused before any
+// output, naming both sets. A database without TAPE10X.DAT (from a version
+// without extra directions) has none to check.
+void SkyRun::require_database_suns() const {
+    if (!std::filesystem::exists(EXTRA_DATABASE_FILE)) return;
+    db::ExtraReader extra;
+    if (!extra.open(EXTRA_DATABASE_FILE)) throw InputError(EXTRA_DATABASE_FILE, 0, "cannot be opened");
+    std::vector<double> here;
+    for (int I = 1; I <= sun.NTHETA; ++I) here.push_back(sun.THETA0(I));
+    here = db::distinct_angles(here);
+    if (here == extra.solar_angles()) return;
+    auto listed = [](const std::vector<double>& angles) {
+        std::string out;
+        for (double a : angles) out += (out.empty() ? "" : ", ") + degrees(a);
+        return out.empty() ? std::string("none") : out;
+    };
+    throw InputError(EXTRA_DATABASE_FILE, 0,
+                     "the layer database was built for the solar zenith angles " + listed(extra.solar_angles()) +
+                         " degrees, but " + GEOMETRY_FILE + " gives " + listed(here) +
+                         " degrees: run layerbuild again with this " + GEOMETRY_FILE);
 }
 
 // Every level of the case needs the sun above its horizon, and no lower
@@ -224,7 +253,7 @@ void SkyRun::begin_case() {
 }
 
 void SkyRun::add_case() {
-    terms.add_terms({quad, sun, cs}, loader, results, intensi_out, console);
+    terms.add_terms({quad, sun, cs, &suns}, loader, results, intensi_out, console);
     geometric_albedo(quad, tables, cs, loader.hapke, results);
     terms.for_each_level(cs.NLEV,
                          [&](int I) { add_single_scattering(quad, sun, tables, cs, loader.hapke, results, I); });

@@ -13,6 +13,7 @@
 #include "results/netcdf_results.hpp"
 #include "results/run_results.hpp"
 #include "adding/sky_state.hpp"
+#include "adding/sun_columns.hpp"
 #include "adding/term_loop.hpp"
 
 namespace rt::sky {
@@ -46,6 +47,7 @@ public:
     CaseResults results;
     BandSums band;
     TermLoop terms;
+    SunDirections suns;  // the true suns of the levels
     LineValues line_values;
     RunHead head;          // what every case of the results file shares
     BandTally band_tally;  // the albedo sums of the open band, for the results file
@@ -66,6 +68,7 @@ private:
     void add_to_band(CaseRecord record);
     void close_band();
     void require_solar_angles() const;
+    void require_database_suns() const;
     void begin_case();
     void add_case();
     void finish();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "phase/phasd.hpp"
 #include "numerics/gauss_legendre.hpp"
@@ -70,12 +72,26 @@ void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, d
     db::TermRecord rec;
     rec.W = layer.WLAYER;
     rec.TAU = 0.0;
+    // The extra directions of the database (the true suns, the views): the
+    // same reflectance for every pair with an extra direction.
+    const auto extra = std::make_unique<db::ExtraTermRecord>(db.extra.zero_rows());
+    const int NE = extra->NE;
+    auto cosine = [&](int d) { return d <= NMU ? lay.XMU(d) : extra->MU(d - NMU); };
+    std::vector<phase::FourierTerms> PR(static_cast<std::size_t>(NE * (NMU + NE))), PT(PR.size());
+    work.pool.for_each(NE * (NMU + NE), [&](int, int p) {
+        const int e = (p - 1) / (NMU + NE) + 1, b = (p - 1) % (NMU + NE) + 1;
+        HAPFOUR(NCOEF, extra->MU(e), cosine(b), w, layer.PFUNC, tables, PR[static_cast<std::size_t>(p - 1)],
+                PT[static_cast<std::size_t>(p - 1)]);
+    });
     for (int m = 1; m <= NCOEF; ++m) {
         doubling::term_matrices(lay.P, m, rec.S, rec.T);
         rec.SS = rec.S;
         rec.T.fill(0.0);
         rec.TS = rec.T;
-        db.put_term(rec, "(I4, '  WOTRU, TAU, S, T, SS, TS for Hapke')");
+        for (int e = 1; e <= NE; ++e)
+            for (int b = 1; b <= NMU + NE; ++b)
+                extra->S(e, b) = extra->SS(e, b) = PR[static_cast<std::size_t>((e - 1) * (NMU + NE) + b - 1)](m);
+        db.put_term(rec, "(I4, '  WOTRU, TAU, S, T, SS, TS for Hapke')", *extra);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "surface/lambert.hpp"
 
+#include <memory>
+
 #include "numerics/gauss_legendre.hpp"
 
 namespace rt::surface {
@@ -25,7 +27,16 @@ void LAMBERT(double GR, double /*TAUTOT*/, db::Writer& db) {
     term.SS = term.S;
     term.T.fill(0.0);
     term.TS = term.T;
-    db.put_term(term, "(I4, '  GR, TAU, SO, T, SSO, T for Lambert')");
+    // The extra directions of the database (the true suns, the views) in
+    // the same form, over the quadrature and themselves.
+    const auto extra = std::make_unique<db::ExtraTermRecord>(db.extra.zero_rows());
+    for (int e = 1; e <= extra->NE; ++e) {
+        for (int b = 1; b <= NMU + extra->NE; ++b) {
+            const double MB = b <= NMU ? XMU(b) : extra->MU(b - NMU);
+            extra->S(e, b) = extra->SS(e, b) = 4.0 * GR * extra->MU(e) * MB;
+        }
+    }
+    db.put_term(term, "(I4, '  GR, TAU, SO, T, SSO, T for Lambert')", *extra);
 }
 
 }  // namespace rt::surface

@@ -22,9 +22,18 @@ void ConsoleSink::put_line(std::string_view line) {
 
 void FileSink::open(const std::string& path) { out_.create(path); }
 
+// Text files hold text: a NUL (the padding of a character variable no case
+// has set) is written as a blank.
 void FileSink::put_line(std::string_view line) {
     RT_CHECK(out_.is_open(), "write to the file \"" + path() + '"');
-    out_.write(line);
+    if (line.find('\0') == std::string_view::npos) {
+        out_.write(line);
+    } else {
+        std::string text(line);
+        for (char& c : text)
+            if (c == '\0') c = ' ';
+        out_.write(text);
+    }
     out_.write("\r\n");
 }
 

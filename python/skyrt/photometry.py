@@ -4,9 +4,11 @@ the top of the atmosphere.
 
 The multiple scattering comes from the Fourier terms of the atmosphere's
 reflection matrix less its single scattering
-(``toa_multiple_scattering_reflection``), interpolated as skyadd does: four
-points of Lagrange in the cosine of incidence and, off the 11 cosines, in
-the cosine of emergence. The single scattering is exact, from the
+(``toa_multiple_scattering_reflection``), interpolated with four points of
+Lagrange in the cosine of incidence and, off the 11 cosines, in the cosine
+of emergence; at the run's own sun of level 1 the file holds the terms
+computed for that incidence (``toa_multiple_scattering_reflection_sun``),
+which are used instead. The single scattering is exact, from the
 untruncated phase function and depth of every block and the ground.
 Every point of the disk is a plane-parallel atmosphere (no limb curvature).
 
@@ -64,6 +66,8 @@ class TopOfAtmosphere:
 
     mu: np.ndarray  # the 11 cosines
     terms: np.ndarray  # (M, 11, 11): 4 mu mu0 R less single scattering, per Fourier term
+    sun_terms: np.ndarray | None  # (M, 11): the same for the run's sun of level 1, if the file has it
+    sun_mu0: float  # that sun's cosine
     phase: np.ndarray  # (levels, 271) untruncated phase function of every block
     angles: np.ndarray  # the 271 scattering angles, radians
     # What the single scattering takes: the untruncated depth (0 for the
@@ -81,6 +85,9 @@ class TopOfAtmosphere:
         return cls(
             mu=ds.mu.values,
             terms=c.toa_multiple_scattering_reflection.values[: int(c.fourier_terms)],
+            sun_terms=(c.toa_multiple_scattering_reflection_sun.values[: int(c.fourier_terms)]
+                       if "toa_multiple_scattering_reflection_sun" in c else None),
+            sun_mu0=float(np.cos(float(c.solar_zenith_angle.isel(level=0)) * RAD)),
             phase=c.layer_phase_function.values[:levels],
             angles=ds.scattering_angle.values * RAD,
             depth=c.layer_untruncated_optical_depth.values[:levels],
@@ -129,6 +136,13 @@ class TopOfAtmosphere:
             emergent = lagrange_weights(self.mu, mu[part])
             incident = lagrange_weights(self.mu, mu0[part])
             out[part] = np.einsum("nk,nkj,nj->n", emergent, series, incident)
+            if self.sun_terms is not None:
+                # The run's own sun: the terms computed for it.
+                own = np.abs(mu0[part] - self.sun_mu0) <= 1e-12
+                if own.any():
+                    per_sun = self.sun_terms / (self.mu[None, :] * 4.0 * PI)
+                    sun_series = np.cos(np.outer(phi[part][own] * RAD, m)) @ per_sun
+                    out[part][own] = np.einsum("nk,nk->n", emergent[own], sun_series)
         return out
 
     def i_over_f(self, mu, mu0, phi) -> np.ndarray:

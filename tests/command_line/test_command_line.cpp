@@ -30,6 +30,7 @@ const std::string& fixture_database() {
     static const std::string bytes = [] {
         ScratchDir dir;
         dir.copy_fixture("layerbuild/two_layers_lambert.int", "namlist.int");
+        dir.write("THETAS_LAYER.DAT", "60.0\n");
         const auto r = dir.run(LAYERBUILD);
         EXPECT_EQ(r.status, 0) << r.console;
         return dir.read("TAPE10I.DAT");

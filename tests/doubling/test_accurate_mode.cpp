@@ -152,6 +152,7 @@ TEST(AccurateMode, DiffersFromClassicOnlyInTheDoubledMatricesAndOneNoteInSingleO
     for (const ScratchDir* dir : {&standard, &accurate}) {
         dir->write("namlist.int", namlist);
         dir->write("cut.dat", table);
+        dir->write("THETAS_LAYER.DAT", "60.0\n");
     }
     const auto s = rt::testing::run_layerbuild(standard, rt::testing::Doubling::classic);
     const auto a = accurate.run(SKYRT_LAYERBUILD);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "layerbuild/case_file_reader.hpp"
+#include "layerbuild/case_file_writer.hpp"
 #include "layerbuild/case_variable_table.hpp"
 
 namespace rt::layerbuild::testing {
@@ -31,6 +32,18 @@ inline CaseVariables read_one(const std::string& text) {
 inline std::string padded(std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
+}
+
+// The values as the echo gives them back: texts with blanks for NULs, but a
+// text of NULs alone (unset) as it is.
+inline CaseVariables as_echoed(CaseVariables v) {
+    for (const CaseVariable& d : case_variable_table())
+        for (int k = 1; k <= d.elements(); ++k) {
+            const Element e = element(v, d, k);
+            if (auto* s = std::get_if<std::string*>(&e))
+                if ((*s)->find_first_not_of('\0') != std::string::npos) **s = as_text(**s);
+        }
+    return v;
 }
 
 }  // namespace rt::layerbuild::testing

@@ -20,6 +20,7 @@ struct LayerbuildRun {
     rt::testing::ScratchDir::Result result;
 
     explicit LayerbuildRun(const std::string& namlist) {
+        dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
         dir.write("namlist.int", namlist);
         result = dir.run(SKYRT_LAYERBUILD);
     }
@@ -39,8 +40,9 @@ struct LayerbuildRun {
     }
 };
 
-// The groups echoed in SINGLE.OUT, read back with the case file reader.
-inline std::vector<CaseVariables> echoed_cases(const std::vector<std::string>& single_out) {
+// The groups echoed in SINGLE.OUT: every line from " &PFUNCS" to " /", with
+// LF ends.
+inline std::string echo_text(const std::vector<std::string>& single_out) {
     std::string text;
     bool inside = false;
     for (const std::string& line : single_out) {
@@ -48,7 +50,12 @@ inline std::vector<CaseVariables> echoed_cases(const std::vector<std::string>& s
         if (inside) text += line + "\n";
         if (line == " /") inside = false;
     }
-    std::istringstream in(text);
+    return text;
+}
+
+// The groups echoed in SINGLE.OUT, read back with the case file reader.
+inline std::vector<CaseVariables> echoed_cases(const std::vector<std::string>& single_out) {
+    std::istringstream in(echo_text(single_out));
     CaseFileReader reader(in, "SINGLE.OUT");
     std::vector<CaseVariables> out;
     CaseVariables v;

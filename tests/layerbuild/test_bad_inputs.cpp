@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <filesystem>
 #include <string>
 
 #include "particles/size_file_fixture.hpp"
@@ -86,6 +87,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {};
 TEST_P(BadInputs, StopWithTheirMessageAndStatusOne) {
     const BadInput& b = GetParam();
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", b.namlist);
     if (!b.file.empty()) dir.write(b.file, b.content);
     const auto r = dir.run(SKYRT_LAYERBUILD);
@@ -102,8 +104,9 @@ TEST_P(BadInputs, StopWithTheirMessageAndStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(Findings, BadInputs, ::testing::ValuesIn(bad_inputs));
 
-// Solar zenith angles that the adding program cannot serve: a good database,
-// a bad THETAS_LAYER.DAT.
+// Solar zenith angles that the adding program cannot serve: a good database
+// without extra directions (as versions before them wrote it), a bad
+// THETAS_LAYER.DAT.
 TEST(BadInputs, SolarZenithAnglesBeyondTheQuadrature) {
     const struct {
         const char* angle;
@@ -115,9 +118,11 @@ TEST(BadInputs, SolarZenithAnglesBeyondTheQuadrature) {
         {"89.5", "(89.500 degrees) lies beyond the limit of 89.376 degrees"},
     };
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", CASE + "TAURAY(1)=0.2 " + GROUND);
     dir.write("atmos.new", "structure\n");
     ASSERT_EQ(dir.run(SKYRT_LAYERBUILD).status, 0);
+    std::filesystem::remove(dir.file("TAPE10X.DAT"));
     for (const auto& a : angles) {
         dir.write("THETAS_LAYER.DAT", std::string(a.angle) + "\n" + a.angle + "\n");
         const auto r = dir.run(SKYRT_SKYADD);
@@ -132,11 +137,35 @@ TEST(BadInputs, SolarZenithAnglesBeyondTheQuadrature) {
     EXPECT_TRUE(dir.exists("model_done"));
 }
 
+// A database whose extra directions belong to other suns than the
+// THETAS_LAYER.DAT of the adding run is refused before any output, with
+// both sets of angles; the same suns in another order of levels are other
+// suns too, since each level takes its own.
+TEST(BadInputs, DatabaseOfOtherSolarAnglesIsRefused) {
+    ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n45.0\n");
+    dir.write("namlist.int", CASE + "TAURAY(1)=0.2 " + GROUND);
+    dir.write("atmos.new", "structure\n");
+    ASSERT_EQ(dir.run(SKYRT_LAYERBUILD).status, 0);
+    dir.write("THETAS_LAYER.DAT", "30.0\n30.0\n");
+    const auto r = dir.run(SKYRT_SKYADD);
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("built for the solar zenith angles 60.000, 45.000 degrees, but THETAS_LAYER.DAT "
+                             "gives 30.000 degrees"),
+              std::string::npos)
+        << r.console;
+    EXPECT_FALSE(dir.exists("INTENSI.OUT"));
+    EXPECT_FALSE(dir.exists("model_done"));
+    dir.write("THETAS_LAYER.DAT", "60.0\n45.0\n");
+    EXPECT_EQ(dir.run(SKYRT_SKYADD).status, 0);
+}
+
 // The documented flags keep their meaning: a negative TAURAY counts as 0, a
 // TAUHG of -1 keeps an empty slot as the ground, and the slots below the
 // ground are never read, whatever they hold.
 TEST(BadInputs, DocumentedFlagsAndUnusedSlotsAreNotRefused) {
     ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int", CASE + "TAURAY=0.2,-1 TAUHG(2)=0.1 WP(2)=0.9 F1(2)=1 TAUHG(3)=-1 GR=0.3 WP(4)=7 "
                                     "AMU2(4)=-1 TAUMIE(5)=-2 /\n");
     const auto r = dir.run(SKYRT_LAYERBUILD);

@@ -5,6 +5,7 @@
 
 #include "case_file_helpers.hpp"
 #include "layerbuild/case_file_writer.hpp"
+#include "layerbuild/case_variable_table.hpp"
 
 namespace {
 
@@ -50,6 +51,8 @@ CaseVariables awkward_values() {
     return v;
 }
 
+using rt::layerbuild::testing::as_echoed;
+
 TEST(CaseFileEcho, ReadingTheEchoBackGivesTheSameValues) {
     for (const CaseVariables& original : {start_values(), awkward_values()}) {
         // Read into the start values and into a block that differs
@@ -59,8 +62,13 @@ TEST(CaseFileEcho, ReadingTheEchoBackGivesTheSameValues) {
         const std::string text = echo_text(original);
         ASSERT_TRUE(rt::layerbuild::testing::read_first_group(text, from_start)) << text;
         ASSERT_TRUE(rt::layerbuild::testing::read_first_group(text, from_other));
-        EXPECT_TRUE(from_start == original) << text;
-        EXPECT_TRUE(from_other == original) << text;
+        EXPECT_TRUE(from_start == as_echoed(original)) << text;
+        // An unset text is a null value, which keeps what the block held:
+        // unset in a run, where every case starts from the one before.
+        if (!(original == start_values())) {
+            EXPECT_TRUE(from_other == as_echoed(original)) << text;
+        }
+        EXPECT_EQ(text.find('\0'), std::string::npos) << "the echo is text";
         EXPECT_TRUE(std::signbit(from_other.GR) == std::signbit(original.GR));
     }
 }

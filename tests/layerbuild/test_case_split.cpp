@@ -83,10 +83,10 @@ TEST_F(Split, EachCaseFolderStartsFromTheSerialRunsVariables) {
     EXPECT_EQ(cases[2].ABSCOEF(4), 1.0);
 
     ASSERT_EQ(split(), 3);
-    EXPECT_EQ(read(out.path() / "sweep" / "cases"), "0001\r\n0002\r\n0003\r\n");
+    EXPECT_EQ(read(out.path() / "sweep" / "cases"), "0001\n0002\n0003\n");
     for (int k = 0; k < 3; ++k) {
         const fs::path folder = case_dir("000" + std::to_string(k + 1));
-        EXPECT_TRUE(folder_case(folder) == cases[static_cast<std::size_t>(k)]) << folder;
+        EXPECT_TRUE(folder_case(folder) == rt::layerbuild::testing::as_echoed(cases[static_cast<std::size_t>(k)])) << folder;
         EXPECT_EQ(read(folder / "THETAS_LAYER.DAT"), "30.0\n");
         EXPECT_EQ(read(folder / "atmos.new"), "structure\n");
     }
@@ -121,7 +121,7 @@ TEST_F(Split, ASecondSplitKeepsTheFoldersOfUnchangedCases) {
     EXPECT_FALSE(fs::exists(case_dir("0002") / "case.part"));
     EXPECT_EQ(folder_case(case_dir("0002")).WAVL, 0.65);
     EXPECT_FALSE(fs::exists(case_dir("0003")));
-    EXPECT_EQ(read(out.path() / "sweep" / "cases"), "0001\r\n0002\r\n");
+    EXPECT_EQ(read(out.path() / "sweep" / "cases"), "0001\n0002\n");
     EXPECT_NE(console.lines.back().find("1 of them unchanged"), std::string::npos) << console.lines.back();
 }
 

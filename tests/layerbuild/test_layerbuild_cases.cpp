@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "case_file_helpers.hpp"
 #include "layerbuild_run_helpers.hpp"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(TwoLayersOverLambert, LayerBlocksAndPhaseFunctionsInSingleOut) {
         " Rayleigh              0.735",
         " Henyey-Greenstein     0.265  F1 = 1.000  G1 = 0.500  G2 =  0.000",
         " Mie                   0.000  A =   0.000  B =  0.00000  AMU1 = 0.0000  AMU2 =   0.0000    ",
-        " Tabular               0.000  File = " + std::string(20, '\0'),
+        " Tabular               0.000  File = " + std::string(20, ' '),  // an unset file name, NULs, as blanks
         " Aggregate =    0.000",
         "",
         "Combined phase function for layer  2",
@@ -171,7 +172,7 @@ TEST_F(TwoLayersOverLambert, EchoReadsBackAsTheCase) {
     // The run writes its stamp and the blanks after it over the case's title.
     const std::size_t stamped = rt::db::TITLE_STAMP_LENGTH + rt::db::TITLE_STAMP_BLANKS;
     expected.TITLE.replace(rt::db::TITLE_STAMP_AT, stamped, cases[0].TITLE.substr(rt::db::TITLE_STAMP_AT, stamped));
-    EXPECT_TRUE(cases[0] == expected);
+    EXPECT_TRUE(cases[0] == rt::layerbuild::testing::as_echoed(expected)) << "the echo gives NULs back as blanks";
 }
 
 // ---- the shapes of a case: ground first, no ground, empty layers ----
@@ -278,6 +279,7 @@ TEST(LayerbuildCases, PurelyAbsorbingLayerWritesNoNaN) {
 TEST(LayerbuildCases, TabulatedPhaseFunctionFromTheWorkingDirectory) {
     rt::testing::ScratchDir dir;
     dir.write("iso.tab", "0 1\r\n60 1\r\n120 1\r\n180 1\r\n");
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int",
               "&PFUNCS PLANET='none' F0=1 NCOEFS=4 TAUTAB(1)=0.2 WTAB(1)=1 PHASETAB(1)='iso.tab' SPABND(2)=-1 /\n");
     const auto result = dir.run(SKYRT_LAYERBUILD);

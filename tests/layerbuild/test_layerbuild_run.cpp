@@ -208,6 +208,7 @@ TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
     }
     dir.write("p4pi.dat", four_pi);
     dir.write("cut.dat", cut);
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int",
               "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 F0=1 TAUTAB(1)=0.3 WTAB(1)=0.9 PHASETAB(1)='cut.dat' SPABND(2)=-1 /\n"
               "&PFUNCS TAURAY(1)=0.2 PHASETAB(2)='p4pi.dat' TAUTAB(2)=0.3 WTAB(2)=0.9 SPABND(2)=0 SPABND(3)=-1 /\n");

@@ -88,7 +88,8 @@ TEST(StructureFiles, FortyNineDataLinesAreAcceptedAndFiftyAreTooMany) {
             r.read(1, long_name, 1, 1, table, console);
             ADD_FAILURE() << r.name << " accepted 50 data lines";
         } catch (const rt::Stop& s) {
-            EXPECT_STREQ(s.what(), "Too many layers");
+            EXPECT_EQ(std::string(s.what()), "Too many layers\n The structure file " + long_name +
+                                                 " holds more than 49 layers.");
             EXPECT_EQ(s.status(), 1);
             ASSERT_EQ(console.lines.size(), 1u);
             EXPECT_EQ(console.lines[0], " Too many layers in structure file " + long_name);

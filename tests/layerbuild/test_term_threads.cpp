@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using rt::testing::ScratchDir;
 using rt::testing::unstamped;
 
-const char* const OUTPUT_FILES[] = {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd",
+const char* const OUTPUT_FILES[] = {"TAPE10I.DAT", "TAPE10X.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd",
                                     "INTENSI.OUT", "INTENSI.ALB"};
 
 struct Outputs {
@@ -121,6 +121,7 @@ void write_stopping_case(const ScratchDir& dir) {
         table += line;
     }
     dir.write("bands.tab", table);
+    dir.write("THETAS_LAYER.DAT", "60.0\n");  // every case folder has its solar angles
     dir.write("namlist.int",
               "&PFUNCS\n TITLE = 'a phase function of bands', PLANET = 'NONE', NCOEFS = 32, F0 = 1.0,\n"
               " WAVL = 0.75, WAVLMIN = 0.745, WAVLMAX = 0.755,\n"
@@ -142,7 +143,11 @@ std::size_t count(const std::string& text, const std::string& what) {
 TEST(TermThreads, PhaseFunctionOfNegativeBandsIsRefusedAlikeForEveryThreadCount) {
     ScratchDir source;
     write_stopping_case(source);
-    const std::vector<fs::path> inputs = {source.file("namlist.int"), source.file("bands.tab")};
+    const std::vector<fs::path> inputs = {source.file("namlist.int"), source.file("bands.tab"),
+                                          source.file("THETAS_LAYER.DAT")};
+    // Doubled from the classic start, 2^10 times thicker than the default
+    // one, the terms' reflections become singular; from the default start
+    // they stay solvable.
     const std::vector<std::string> classic = {"--classic"};
     const Outputs serial = run_with_threads(inputs, 1, classic);
     ASSERT_EQ(serial.status, 1) << serial.out << serial.err;

@@ -110,7 +110,8 @@ TEST(PhaseFunctionTable, MissingFileStopsWithItsMessage) {
         tabulated_layer(name, console);
         FAIL() << "no stop";
     } catch (const rt::Stop& s) {
-        EXPECT_EQ(std::string(s.what()), "Phase function file missing");
+        EXPECT_EQ(std::string(s.what()), "Phase function file missing\n The phase-function table '" + name +
+                                             "' named by PHASETAB is not in the working folder.");
         EXPECT_EQ(s.status(), 1);
         ASSERT_EQ(console.lines.size(), 1u);
         EXPECT_EQ(console.lines[0], "Could not open file " + name + ".");
@@ -124,7 +125,7 @@ TEST(PhaseFunctionTable, NoFileNamedIsAMissingFile) {
             tabulated_layer(name, console);
             ADD_FAILURE() << "no stop";
         } catch (const rt::Stop& s) {
-            EXPECT_STREQ(s.what(), "Phase function file missing");
+            EXPECT_EQ(std::string(s.what()).rfind("Phase function file missing\n", 0), 0u) << s.what();
             EXPECT_EQ(console.lines, std::vector<std::string>{"Could not open file " + name + "."});
         }
     }

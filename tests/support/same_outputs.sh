@@ -45,11 +45,12 @@ unstamped() {
     LC_ALL=C sed -E 's/[0-9]{2}-[A-Za-z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<stamp>/g' "$1"
 }
 
-for f in TAPE10I.DAT tape10_rec_nos SINGLE.OUT 'TAU&W.wpd' INTENSI.OUT INTENSI.ALB model_done; do
+for f in TAPE10I.DAT TAPE10X.DAT tape10_rec_nos SINGLE.OUT 'TAU&W.wpd' INTENSI.OUT INTENSI.ALB model_done; do
     if [ ! -e "$a/$f" ] && [ ! -e "$b/$f" ]; then continue; fi
     if [ ! -e "$a/$f" ] || [ ! -e "$b/$f" ]; then differ "$f (only one of the two has it)"; continue; fi
     case $f in
         TAPE10I.DAT) same_database || differ "$f" ;;
+        TAPE10X.DAT) cmp -s "$a/$f" "$b/$f" || differ "$f" ;;
         *) cmp -s <(unstamped "$a/$f") <(unstamped "$b/$f") || differ "$f" ;;
     esac
 done

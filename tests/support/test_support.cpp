@@ -126,4 +126,10 @@ ScratchDir::Streams ScratchDir::run(const std::string& program, const std::vecto
     return {r.status, r.console, capture.read("stderr")};
 }
 
+std::string full_precision(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
 }  // namespace rt::testing

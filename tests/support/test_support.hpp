@@ -15,6 +15,9 @@ std::filesystem::path fixture_path(const std::string& name);
 // the same.
 std::string unstamped(std::string text);
 
+// A real written with every digit it has (%.17g), for case and input files.
+std::string full_precision(double v);
+
 class ScratchDir {
 public:
     ScratchDir();
