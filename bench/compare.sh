@@ -269,7 +269,7 @@ for d in "${case_dirs[@]}"; do
     fi
     echo "$name: $agreement"
     # A spectrum's databases take gigabytes: only the reports are kept.
-    find "$work/$name" -name TAPE10I.DAT -size +100M -delete
+    find "$work/$name" -name 'TAPE10?.DAT' -size +100M -delete
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$failures" -eq 0 ]
