@@ -297,4 +297,56 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
     return out;
 }
 
+namespace {
+
+// 4 mu mu0 times the single-scattering reflection of the untruncated layer
+// (albedo W, depth tau, phase function P of the scattering cosine) for the
+// relative azimuth phi (radians).
+double exact_reflection(const std::function<double(double)>& P, double W, double tau, double mu, double mu0,
+                        double phi) {
+    const double c = -mu * mu0 + std::sqrt((1.0 - mu * mu) * (1.0 - mu0 * mu0)) * std::cos(phi);
+    return W * P(c) * mu * mu0 / (mu + mu0) * -std::expm1(-tau * (1.0 / mu + 1.0 / mu0));
+}
+
+}  // namespace
+
+LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const std::function<double(double)>& P,
+                                 double W, double tau, int N) {
+    const double PI = 3.14159265358979323846;
+    const Problem p = truncated(chi, W, tau, N);
+    LayerAlbedos out;
+    for (int m = 0; m < 2 * N; ++m) {
+        Square Pr(N), Pt(N), R(N), T(N), R1(N), T1(N);
+        std::vector<double> E;
+        term_phase_matrices(p, m, Pr, Pt);
+        doubled(p, Pr, Pt, m, R, T, E);
+        single_scattering(p, Pr, Pt, p.tau, R1, T1);
+        const double backscatter = m % 2 == 0 ? 1.0 : -1.0;  // cos(m pi)
+        for (int i = 0; i < N; ++i) {
+            const double wi = p.wt[static_cast<std::size_t>(i)];
+            out.geometric += wi * 0.5 * backscatter * (R(i, i) - R1(i, i));
+            if (m != 0) continue;
+            for (int j = 0; j < N; ++j) {
+                const double wij = wi * p.wt[static_cast<std::size_t>(j)];
+                out.spherical += wij * R(i, j);
+                out.spherical_exact_ss += wij * (R(i, j) - R1(i, j));
+            }
+        }
+    }
+    // The untruncated single scattering: its azimuth mean by the midpoint
+    // rule on 1440 azimuths, and at exact backscattering.
+    constexpr int AZIMUTHS = 1440;
+    for (int i = 0; i < N; ++i) {
+        const double mi = p.mu[static_cast<std::size_t>(i)], wi = p.wt[static_cast<std::size_t>(i)];
+        out.geometric += wi * 0.5 * W * P(-1.0) * mi / 2.0 * -std::expm1(-2.0 * tau / mi);
+        for (int j = 0; j < N; ++j) {
+            const double mj = p.mu[static_cast<std::size_t>(j)];
+            double mean = 0.0;
+            for (int a = 0; a < AZIMUTHS; ++a) mean += exact_reflection(P, W, tau, mi, mj, PI * (a + 0.5) / AZIMUTHS);
+            out.spherical_exact_ss += wi * p.wt[static_cast<std::size_t>(j)] * mean / AZIMUTHS;
+        }
+    }
+    return out;
+}
+
 }  // namespace rt::testing

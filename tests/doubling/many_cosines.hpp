@@ -38,4 +38,19 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
                                          const std::function<double(double)>& P, double W, double tau, int N,
                                          const std::vector<double>& mu_out, const std::vector<double>& phi);
 
+// The albedos of the same layer over a black ground, the sun anywhere in
+// its hemisphere. spherical: the reflected flux per unit incident flux
+// averaged over the suns, 2 int r(mu0) mu0 dmu0, of the truncated problem
+// on the N cosines (term 0 only). spherical_exact_ss: the same with the
+// truncated problem's single scattering replaced by that of the
+// untruncated layer, as for the intensities. geometric: the reflection at
+// exact backscattering, 2 int mu^2 rho(mu, mu, pi) dmu, every Fourier term
+// of the truncated problem less its single scattering plus the untruncated
+// single scattering.
+struct LayerAlbedos {
+    double spherical = 0, spherical_exact_ss = 0, geometric = 0;
+};
+LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const std::function<double(double)>& P,
+                                 double W, double tau, int N);
+
 }  // namespace rt::testing
