@@ -280,17 +280,18 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
             }
         }
     }
-    // The single scattering of the untruncated layer at the exact directions.
+    // The exact single scattering at the exact directions.
+    const double Ws = W / (1.0 - chi(2 * N) * W), ts = p.tau;
     for (std::size_t k = 0; k < K; ++k)
         for (std::size_t a = 0; a < J; ++a) {
             const double mu = mu_out[k], s = std::sqrt(1.0 - mu * mu) * std::sqrt(1.0 - mu0 * mu0);
             const double c = std::cos(phi[a] * PI / 180.0);
-            const double up = W * P(-mu * mu0 + s * c) * mu0 / (4.0 * PI * (mu + mu0)) *
-                              -std::expm1(-tau * (1.0 / mu + 1.0 / mu0));
+            const double up = Ws * P(-mu * mu0 + s * c) * mu0 / (4.0 * PI * (mu + mu0)) *
+                              -std::expm1(-ts * (1.0 / mu + 1.0 / mu0));
             const double slab = std::fabs(mu - mu0) < 1e-12
-                                    ? tau / mu * std::exp(-tau / mu)
-                                    : (std::exp(-tau / mu0) - std::exp(-tau / mu)) / (mu0 - mu) * mu;
-            const double down = W * P(mu * mu0 + s * c) * mu0 / (4.0 * PI * mu) * slab;
+                                    ? ts / mu * std::exp(-ts / mu)
+                                    : (std::exp(-ts / mu0) - std::exp(-ts / mu)) / (mu0 - mu) * mu;
+            const double down = Ws * P(mu * mu0 + s * c) * mu0 / (4.0 * PI * mu) * slab;
             out.up[k][a] += up;
             out.down[k][a] += down;
         }
@@ -299,9 +300,9 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
 
 namespace {
 
-// 4 mu mu0 times the single-scattering reflection of the untruncated layer
-// (albedo W, depth tau, phase function P of the scattering cosine) for the
-// relative azimuth phi (radians).
+// 4 mu mu0 times the single-scattering reflection of a layer of depth tau
+// that scatters W of each unit of it with the phase function P of the
+// scattering cosine, for the relative azimuth phi (radians).
 double exact_reflection(const std::function<double(double)>& P, double W, double tau, double mu, double mu0,
                         double phi) {
     const double c = -mu * mu0 + std::sqrt((1.0 - mu * mu) * (1.0 - mu0 * mu0)) * std::cos(phi);
@@ -333,16 +334,18 @@ LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const st
             }
         }
     }
-    // The untruncated single scattering: its azimuth mean by the midpoint
-    // rule on 1440 azimuths, and at exact backscattering.
+    // The exact single scattering, through the truncated layer as for the
+    // intensities: its azimuth mean by the midpoint rule on 1440 azimuths,
+    // and at exact backscattering.
     constexpr int AZIMUTHS = 1440;
+    const double Ws = W / (1.0 - chi(2 * N) * W), ts = p.tau;
     for (int i = 0; i < N; ++i) {
         const double mi = p.mu[static_cast<std::size_t>(i)], wi = p.wt[static_cast<std::size_t>(i)];
-        out.geometric += wi * 0.5 * W * P(-1.0) * mi / 2.0 * -std::expm1(-2.0 * tau / mi);
+        out.geometric += wi * 0.5 * Ws * P(-1.0) * mi / 2.0 * -std::expm1(-2.0 * ts / mi);
         for (int j = 0; j < N; ++j) {
             const double mj = p.mu[static_cast<std::size_t>(j)];
             double mean = 0.0;
-            for (int a = 0; a < AZIMUTHS; ++a) mean += exact_reflection(P, W, tau, mi, mj, PI * (a + 0.5) / AZIMUTHS);
+            for (int a = 0; a < AZIMUTHS; ++a) mean += exact_reflection(P, Ws, ts, mi, mj, PI * (a + 0.5) / AZIMUTHS);
             out.spherical_exact_ss += wi * p.wt[static_cast<std::size_t>(j)] * mean / AZIMUTHS;
         }
     }

@@ -39,15 +39,15 @@ std::vector<double> albedos(const ChainRun& run) {
 }
 
 // Conservative layers over a black ground. The spherical albedo sums the
-// truncated layer's reflection of term 1, which keeps the light scattered
-// into the peak and then reflected: within 2e-5 of the converged solution
-// (1e-4 leaves the printed digits). The geometric albedo carries the exact
-// single scattering of the untruncated layer, which does not: it is no
-// worse than 1.5 times what delta-M with that single scattering reaches on
-// the same 11 cosines (0.5 to 21 % low), plus the printed digits. The
-// converged geometric albedo needs the peak held by the reference's own
-// cosines, so HG 0.99 (0.39 of it cut on 47 cosines) checks the spherical
-// albedo only.
+// truncated layer's reflection of term 1: within 2e-5 of the converged
+// solution (1e-4 leaves the printed digits), and the exact single
+// scattering through the truncated layer, which the intensities carry,
+// keeps that flux (6e-5 for HG 0.99, 4e-6 below). The geometric albedo is
+// no worse than 1.5 times what delta-M with the exact single scattering
+// reaches on the same 11 cosines (0.3 to 14 % low), plus the printed
+// digits. The converged geometric albedo needs the peak held by the
+// reference's own cosines, so HG 0.99 (0.39 of it cut on 47 cosines)
+// checks the spherical albedo only.
 class ForwardPeakAlbedos : public ::testing::TestWithParam<AlbedoCase> {};
 
 TEST_P(ForwardPeakAlbedos, AgreeWithAConvergedSolution) {
@@ -62,8 +62,9 @@ TEST_P(ForwardPeakAlbedos, AgreeWithAConvergedSolution) {
     const auto ref = rt::testing::many_cosine_albedos(chi, P, 1.0, tau, 47);
     const double ours_spherical = albedos(run)[0], ours_geometric = albedos(run)[1];
     EXPECT_NEAR(ours_spherical, ref.spherical, 1e-4);
-    if (g > 0.95) return;
     const auto floor = rt::testing::many_cosine_albedos(chi, P, 1.0, tau, 11);
+    EXPECT_NEAR(floor.spherical_exact_ss, floor.spherical, 1e-4);
+    if (g > 0.95) return;
     EXPECT_LE(std::fabs(ours_geometric - ref.geometric), 1.5 * std::fabs(floor.geometric - ref.geometric) + 1e-4)
         << ours_geometric << " against " << ref.geometric << ", delta-M on 11 cosines " << floor.geometric;
 }
