@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,6 @@ std::ostream& operator<<(std::ostream& o, const AlbedoCase& c) { return o << c.n
 const AlbedoCase ALBEDO_CASES[] = {{"HG 0.9, tau 1", 0.9, 1.0},   {"HG 0.9, tau 10", 0.9, 10.0},
                                    {"HG 0.95, tau 1", 0.95, 1.0}, {"HG 0.95, tau 10", 0.95, 10.0},
                                    {"HG 0.99, tau 1", 0.99, 1.0}, {"HG 0.99, tau 10", 0.99, 10.0}};
-
-// The spherical and the geometric albedo of the line of INTENSI.ALB.
-std::vector<double> albedos(const ChainRun& run) {
-    const auto lines = run.dir.lines("INTENSI.ALB");
-    std::istringstream in(lines.back());
-    std::vector<double> v;
-    double x;
-    while (in >> x) v.push_back(x);
-    return {v.at(3), v.at(4)};
-}
 
 // Conservative layers over a black ground. The spherical albedo sums the
 // truncated layer's reflection of term 1: within 2e-5 of the converged
@@ -60,7 +49,7 @@ TEST_P(ForwardPeakAlbedos, AgreeWithAConvergedSolution) {
     const auto chi = [g](int l) { return std::pow(g, l); };
     const auto P = [g](double c) { return (1 - g * g) / std::pow(1 + g * g - 2 * g * c, 1.5); };
     const auto ref = rt::testing::many_cosine_albedos(chi, P, 1.0, tau, 47);
-    const double ours_spherical = albedos(run)[0], ours_geometric = albedos(run)[1];
+    const auto [ours_spherical, ours_geometric] = run.albedos();
     EXPECT_NEAR(ours_spherical, ref.spherical, 1e-4);
     const auto floor = rt::testing::many_cosine_albedos(chi, P, 1.0, tau, 11);
     EXPECT_NEAR(floor.spherical_exact_ss, floor.spherical, 1e-4);

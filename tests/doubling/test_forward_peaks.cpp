@@ -226,6 +226,36 @@ TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
     EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 3e-3);
 }
 
+// The same cloud, the sun anywhere: the spherical albedo within 1e-4 of
+// the converged solution (1e-6 measured) and the geometric albedo no worse
+// than 1.5 times what delta-M with the exact single scattering reaches on
+// the same 11 cosines (1.6 % high), plus the printed digits; that single
+// scattering keeps the spherical albedo (7e-5; through the untruncated
+// depth it fell 1.0e-2 short).
+TEST(ForwardPeakCloud, MieAlbedosAgreeWithAConvergedSolution) {
+    OneLayer one;
+    one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
+    one.NCOEFS = 64;
+    const ChainRun run(one, Doubling::accurate);
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    rt::db::Reader reader;
+    ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
+    rt::PhaseTable table;
+    reader.read_phase(4, table);
+    std::vector<double> theta(rt::NANG);
+    for (int i = 1; i <= rt::NANG; ++i) theta[static_cast<std::size_t>(i - 1)] = rt::testing::grid_angle(i);
+    const std::vector<double> chi = fine_moments(table, 2 * 47);
+    const auto moments = [&](int l) { return chi[static_cast<std::size_t>(l)]; };
+    const auto P = [&](double c) { return rt::LAGRN2(theta.data(), table.data(), rt::NANG, std::acos(c)); };
+    const auto ref = rt::testing::many_cosine_albedos(moments, P, 1.0, 5.0, 47);
+    const auto floor = rt::testing::many_cosine_albedos(moments, P, 1.0, 5.0, 11);
+    const auto [spherical, geometric] = run.albedos();
+    EXPECT_NEAR(spherical, ref.spherical, 1e-4);
+    EXPECT_NEAR(floor.spherical_exact_ss, floor.spherical, 1e-4);
+    EXPECT_LE(std::fabs(geometric - ref.geometric), 1.5 * std::fabs(floor.geometric - ref.geometric) + 1e-4)
+        << geometric << " against " << ref.geometric << ", delta-M on 11 cosines " << floor.geometric;
+}
+
 }  // namespace
 
 namespace {
