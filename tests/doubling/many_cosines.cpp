@@ -59,29 +59,6 @@ Square inverse(Square a) {
     return x;
 }
 
-// The N Gauss-Legendre nodes and weights on (0, 1), by Newton's method on P_N.
-void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
-    mu.assign(static_cast<std::size_t>(N), 0.0);
-    wt = mu;
-    for (int k = 0; k < N; ++k) {
-        double x = std::cos(3.14159265358979323846 * (k + 0.75) / (N + 0.5));
-        double dp = 0.0;
-        for (int it = 0; it < 100; ++it) {
-            double p0 = 1.0, p1 = x;
-            for (int l = 2; l <= N; ++l) {
-                const double p2 = ((2 * l - 1) * x * p1 - (l - 1) * p0) / l;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = N * (x * p1 - p0) / (x * x - 1.0);
-            const double dx = p1 / dp;
-            x -= dx;
-            if (std::fabs(dx) < 1e-16) break;
-        }
-        mu[static_cast<std::size_t>(N - 1 - k)] = 0.5 * (1.0 + x);
-        wt[static_cast<std::size_t>(N - 1 - k)] = 1.0 / ((1.0 - x * x) * dp * dp);  // 2 / ((1 - x^2) P'^2), halved
-    }
-}
 
 // The truncated problem on N cosines: the cosines and weights, the scaled
 // albedo and depth, the kept moments (chi_l - f) / (1 - f), l < 2N.
@@ -211,6 +188,29 @@ double at_cosine(const Problem& p, const Square& X, int j, double x) {
 }
 
 }  // namespace
+
+void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
+    mu.assign(static_cast<std::size_t>(N), 0.0);
+    wt = mu;
+    for (int k = 0; k < N; ++k) {
+        double x = std::cos(3.14159265358979323846 * (k + 0.75) / (N + 0.5));
+        double dp = 0.0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int l = 2; l <= N; ++l) {
+                const double p2 = ((2 * l - 1) * x * p1 - (l - 1) * p0) / l;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = N * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-16) break;
+        }
+        mu[static_cast<std::size_t>(N - 1 - k)] = 0.5 * (1.0 + x);
+        wt[static_cast<std::size_t>(N - 1 - k)] = 1.0 / ((1.0 - x * x) * dp * dp);  // 2 / ((1 - x^2) P'^2), halved
+    }
+}
 
 LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N, double GR) {
     const Problem p = truncated(chi, W, tau, N);

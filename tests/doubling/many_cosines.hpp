@@ -11,6 +11,10 @@
 
 namespace rt::testing {
 
+// The N Gauss-Legendre nodes mu (ascending) and weights wt on (0, 1), by
+// Newton's method on P_N: independent of the programs' GAULEG.
+void gauss(int N, std::vector<double>& mu, std::vector<double>& wt);
+
 struct LayerFluxes {
     double reflected = 0;    // upward flux at the top per unit incident flux
     double transmitted = 0;  // direct and diffuse flux at the bottom per unit incident flux
