@@ -187,6 +187,16 @@ double at_cosine(const Problem& p, const Square& X, int j, double x) {
     return sum;
 }
 
+// Fourier term m of the layer: its reflection R and diffuse transmission T,
+// and their single-scattering parts R1, T1.
+void term_layer(const Problem& p, int m, Square& R, Square& T, Square& R1, Square& T1) {
+    Square Pr(p.N), Pt(p.N);
+    std::vector<double> E;
+    term_phase_matrices(p, m, Pr, Pt);
+    doubled(p, Pr, Pt, m, R, T, E);
+    single_scattering(p, Pr, Pt, p.tau, R1, T1);
+}
+
 }  // namespace
 
 void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
@@ -261,11 +271,8 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
                          std::vector<std::vector<double>>(K, std::vector<double>(J, 0.0))};
     const int sun = N / 2;
     for (int m = 0; m < 2 * N; ++m) {
-        Square Pr(N), Pt(N), R(N), T(N), R1(N), T1(N);
-        std::vector<double> E;
-        term_phase_matrices(p, m, Pr, Pt);
-        doubled(p, Pr, Pt, m, R, T, E);
-        single_scattering(p, Pr, Pt, p.tau, R1, T1);
+        Square R(N), T(N), R1(N), T1(N);
+        term_layer(p, m, R, T, R1, T1);
         for (int i = 0; i < N; ++i) {
             R(i, sun) -= R1(i, sun);
             T(i, sun) -= T1(i, sun);
@@ -317,11 +324,8 @@ LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const st
     const Problem p = truncated(chi, W, tau, N);
     LayerAlbedos out;
     for (int m = 0; m < 2 * N; ++m) {
-        Square Pr(N), Pt(N), R(N), T(N), R1(N), T1(N);
-        std::vector<double> E;
-        term_phase_matrices(p, m, Pr, Pt);
-        doubled(p, Pr, Pt, m, R, T, E);
-        single_scattering(p, Pr, Pt, p.tau, R1, T1);
+        Square R(N), T(N), R1(N), T1(N);
+        term_layer(p, m, R, T, R1, T1);
         const double backscatter = m % 2 == 0 ? 1.0 : -1.0;  // cos(m pi)
         for (int i = 0; i < N; ++i) {
             const double wi = p.wt[static_cast<std::size_t>(i)];

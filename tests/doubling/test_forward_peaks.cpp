@@ -206,18 +206,29 @@ TEST(ForwardPeakCloud, TableLackingAPeakIsCutFurther) {
 
 // A cloud of water droplets (effective radius 2 um, variance 0.1, at
 // 0.5 um: a diffraction peak some 2 degrees wide) from the layer program's
-// own Mie code, tau 5, conservative: the fluxes within 3e-3 of the
-// converged solution of the same phase function.
-TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
+// own Mie code, tau 5, conservative.
+OneLayer mie_cloud(int NCOEFS) {
     OneLayer one;
     one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
-    one.NCOEFS = 4;
-    const ChainRun run(one, Doubling::accurate);
-    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    one.NCOEFS = NCOEFS;
+    return one;
+}
+
+// The phase function of the run's single layer, from its database.
+rt::PhaseTable layer_phase(const ChainRun& run) {
     rt::db::Reader reader;
-    ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
+    if (!reader.open(run.dir.file("TAPE10I.DAT").string())) throw std::runtime_error("no layer database");
     rt::PhaseTable P;
     reader.read_phase(4, P);
+    return P;
+}
+
+// The cloud's fluxes within 3e-3 of the converged solution of the same
+// phase function.
+TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
+    const ChainRun run(mie_cloud(4), Doubling::accurate);
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    const rt::PhaseTable P = layer_phase(run);
     const std::vector<double> chi = fine_moments(P, 2 * 63);
     const auto ref = rt::testing::many_cosine_fluxes([&](int l) { return chi[static_cast<std::size_t>(l)]; }, 1.0, 5.0, 63);
     const auto rows = run.fluxes();
@@ -233,15 +244,9 @@ TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
 // scattering keeps the spherical albedo (7e-5; through the untruncated
 // depth it fell 1.0e-2 short).
 TEST(ForwardPeakCloud, MieAlbedosAgreeWithAConvergedSolution) {
-    OneLayer one;
-    one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
-    one.NCOEFS = 64;
-    const ChainRun run(one, Doubling::accurate);
+    const ChainRun run(mie_cloud(64), Doubling::accurate);
     ASSERT_TRUE(ran_with_a_cut_peak(run));
-    rt::db::Reader reader;
-    ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
-    rt::PhaseTable table;
-    reader.read_phase(4, table);
+    const rt::PhaseTable table = layer_phase(run);
     std::vector<double> theta(rt::NANG);
     for (int i = 1; i <= rt::NANG; ++i) theta[static_cast<std::size_t>(i - 1)] = rt::testing::grid_angle(i);
     const std::vector<double> chi = fine_moments(table, 2 * 47);
