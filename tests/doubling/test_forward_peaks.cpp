@@ -1,6 +1,7 @@
 // Forward peaks that the 11 cosines cannot hold are cut off for the
 // doubling (delta-M), and the adding program scatters the sunlight once
-// through the untruncated layer: the fluxes then agree with a converged
+// with the untruncated phase function and lets it through the untruncated
+// layer directly: the fluxes and albedos then agree with a converged
 // solution of the untruncated problem on many cosines.
 #include <gtest/gtest.h>
 
