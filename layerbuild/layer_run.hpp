@@ -52,7 +52,7 @@ struct LayerRun {
     phase::AngularTables angular;
     doubling::LayerDoubling doubling;  // threads and storage of the layers being doubled (and of the Hapke ground)
     bool accurate = true;  // thin starting layers, multiple reflections summed exactly; false after --classic
-    int threads = available_cores();  // --threads: the doubling's worker threads
+    int threads = 0;  // --threads: the doubling's worker threads; 0 until chosen by the Fourier terms
     db::Writer db;
     bool echo_views = false;  // a case of the run has asked for views: every later echo shows EMISANG
     std::vector<double> sun_cosines;  // the run's true suns, the first extra directions of every case
