@@ -194,4 +194,36 @@ TEST(ExtraDirectionsFile, ViewsFollowTheSunsInTheBlocksOfTheirCase) {
     }
 }
 
+// Views are directions of zero weight: asking for them leaves the
+// quadrature's records and the suns' results as they are, bit for bit.
+TEST(ExtraDirectionsFile, ViewsLeaveTheRecordsAndTheSunsResultsAlone) {
+    ScratchDir plain, viewed;
+    for (const ScratchDir* dir : {&plain, &viewed}) {
+        dir->copy_fixture("layerbuild/two_layers_lambert.int", "namlist.int");
+        dir->write("THETAS_LAYER.DAT", "60\n");
+    }
+    std::string text = viewed.read("namlist.int");
+    text.insert(text.rfind('/'), " EMISANG = 0, 35, 71.5\n");
+    viewed.write("namlist.int", text);
+    for (const ScratchDir* dir : {&plain, &viewed}) {
+        ASSERT_EQ(dir->run(SKYRT_LAYERBUILD).status, 0);
+        ASSERT_EQ(dir->run(SKYRT_SKYADD).status, 0);
+    }
+    rt::db::Reader a, b;
+    ASSERT_TRUE(a.open(plain.file("TAPE10I.DAT").string()));
+    ASSERT_TRUE(b.open(viewed.file("TAPE10I.DAT").string()));
+    for (int rec : term_records(plain)) {
+        rt::db::TermRecord ta, tb;
+        a.read_term(rec, ta);
+        b.read_term(rec, tb);
+        EXPECT_TRUE(ta.S == tb.S && ta.T == tb.T && ta.SS == tb.SS && ta.TS == tb.TS) << "record " << rec;
+    }
+    // The band's albedos below their dated first line.
+    std::vector<std::string> alb_a = plain.lines("INTENSI.ALB"), alb_b = viewed.lines("INTENSI.ALB");
+    ASSERT_GT(alb_a.size(), 1u);
+    alb_a.erase(alb_a.begin());
+    alb_b.erase(alb_b.begin());
+    EXPECT_EQ(alb_a, alb_b);
+}
+
 }  // namespace
