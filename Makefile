@@ -17,7 +17,8 @@ DEB_PACKAGES ?=
 PYTHON_DEB_PACKAGES = python3-numpy python3-xarray python3-netcdf4 python3-matplotlib python3-venv python3-pip \
   python3-setuptools
 DEB_PACKAGES += cmake g++ libnetcdf-dev libhdf5-dev
-DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev $(PYTHON_DEB_PACKAGES) python3-pytest)
+# ncdump (netcdf-bin) for the test that the results file reads outside Python too.
+DEB_PACKAGES += $(if $(filter ON,$(SKYRT_TESTS)),libgtest-dev $(PYTHON_DEB_PACKAGES) python3-pytest netcdf-bin)
 DEB_PACKAGES += $(if $(filter ON,$(SKYRT_BENCHMARKS)),libbenchmark-dev)
 # GNU parallel for the sweep tests of the parallel backend: installed when
 # make can (as root); without it those tests are skipped.

@@ -5,6 +5,8 @@ attributes and band entries."""
 from __future__ import annotations
 
 import re
+import shutil
+import subprocess
 
 import netCDF4
 import numpy as np
@@ -99,6 +101,21 @@ def test_the_file_names_its_dimensions_units_and_origin(run_dir):
     assert float(ds.mu_weight.sum()) == pytest.approx(1.0, abs=1e-12)
     assert np.all(np.diff(ds.mu) > 0) and 0 < ds.mu.min() and ds.mu.max() < 1
     assert float(ds.azimuth[0]) == 0.0 and float(ds.azimuth[-1]) == 180.0
+
+
+def test_ncdump_reads_every_variable_the_library_wrote(run_dir):
+    """The file is for every netCDF tool, not only Python: ncdump prints its
+    header and its data without an error."""
+    ncdump = shutil.which("ncdump")
+    assert ncdump, "ncdump is missing: make installs netcdf-bin with the tests"
+    header = subprocess.run([ncdump, "-h", str(run_dir / "INTENSI.nc")], capture_output=True, text=True)
+    assert header.returncode == 0, header.stderr
+    with netCDF4.Dataset(run_dir / "INTENSI.nc") as nc:
+        for name in nc.variables:
+            assert re.search(rf"\b{re.escape(name)}\(", header.stdout), name
+    data = subprocess.run([ncdump, "-v", "spherical_albedo", str(run_dir / "INTENSI.nc")],
+                          capture_output=True, text=True)
+    assert data.returncode == 0 and "spherical_albedo =" in data.stdout, data.stderr
 
 
 def test_several_bands_give_one_band_entry_each_with_its_cases(multiband_dir):
