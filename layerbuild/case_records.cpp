@@ -135,12 +135,17 @@ void write_ground(LayerRun& run, double TAUTOT) {
 
 }  // namespace
 
+CaseBlocks checked_case_blocks(const LayerRun& run, bool ground) {
+    const CaseBlocks blocks = case_blocks(run.tables, ground);
+    check_block_count(blocks.count, run.vars, run.tables.NBOT + 1);
+    return blocks;
+}
+
 void write_case_records(LayerRun& run, bool ground) {
     const CaseVariables& v = run.vars;
     // Checked before the case's first record, so that a refused case leaves
     // the database ending with the last complete case.
-    const CaseBlocks blocks = case_blocks(run.tables, ground);
-    check_block_count(blocks.count, v, run.tables.NBOT + 1);
+    const CaseBlocks blocks = checked_case_blocks(run, ground);
     run.db.put_title(v.TITLE, "(I4, '  TITLE')");
     run.db.put_hapke({v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, "(I4, '  Hapke B0, B, C, and H')");
     write_interval_record(run, blocks, ground);
