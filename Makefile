@@ -100,6 +100,7 @@ clean:
 SANITIZE_BUILD_DIR ?= build-sanitize
 SANITIZE_FLAGS = -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-sanitize-recover=all
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+  LSAN_OPTIONS=suppressions=$(abspath tests/support/lsan_suppressions.txt) \
   UBSAN_OPTIONS=exitcode=87:print_stacktrace=1
 
 # Both check builds are configured again when this file (their flags) changes.

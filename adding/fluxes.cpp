@@ -117,7 +117,7 @@ void inner_level_field(const Quadrature& q, const SolarGeometry& sun, const Case
     // The direct beam of the untruncated layers; what the truncated ones
     // let through beyond it was scattered into their forward peaks, and is
     // diffuse light.
-    term.DFD(I) = cs.F0 * mu0 * std::exp(-ss_depth_above(cs, I) / mu0);
+    term.DFD(I) = cs.F0 * mu0 * std::exp(-untruncated_depth_above(cs, I) / mu0);
     term.FD(I) += cs.F0 * mu0 * std::exp(-cs.TAUC(I) / mu0) - term.DFD(I);
     term.FNET(I) = term.DFD(I) + term.FD(I) - term.FU(I);
 }

@@ -63,15 +63,15 @@ UpwardFactors upward_factors(double XMU, double XMU0, const CaseData& cs, const 
     f.I = I;
     f.N = N;
     f.a = 1.0 / XMU0 + 1.0 / XMU;
-    const double TAUI = ss_depth_above(cs, I);
+    const double TAUI = cs.TAUC(I);
     // Lambert when the case has no Hapke parameter and its ground block is a
     // Lambert reflector's (a phase-function file alone also selects Hapke).
     f.lambert = hapke.HAPKE_B0 == 0.0 && hapke.HAPKE_B == 0.0 && hapke.HAPKE_C == 0.0 && hapke.HAPKE_H == 0.0 &&
                 cs.LAMBERT_GROUND;
     for (int L = I; L <= N; ++L) {
-        const double t = ss_depth_above(cs, L);
+        const double t = cs.TAUC(L);
         f.E(L) = std::exp(-(t / XMU0 + (t - TAUI) / XMU));
-        if (ss_depth(cs, L) > 0.0) f.ESCAPE(L) = 1.0 - std::exp(-ss_depth(cs, L) * f.a);
+        if (cs.TAUL(L) > 0.0) f.ESCAPE(L) = 1.0 - std::exp(-cs.TAUL(L) * f.a);
     }
     f.LAMBERT = 4.0 * cs.GR * XMU * XMU0;
     // Hapke's bidirectional reflectance with his approximate H function; GR
@@ -86,7 +86,7 @@ UpwardFactors upward_factors(double XMU, double XMU0, const CaseData& cs, const 
 double upward_sum(const UpwardFactors& f, const CaseData& cs, const LagrangeStencil& at) {
     double S = 0.0;
     for (int L = f.I; L <= f.N; ++L) {
-        if (ss_depth(cs, L) > 0.0)
+        if (cs.TAUL(L) > 0.0)
             S = S + at.apply(&cs.PL(1, L)) * f.ESCAPE(L) * ss_albedo(cs, L) / f.a * f.E(L);
         else if (f.lambert)
             S = S + f.LAMBERT * f.E(L);
@@ -100,10 +100,10 @@ DownwardFactors downward_factors(double XMU, double XMU0, const CaseData& cs, in
     DownwardFactors f;
     f.I = I;
     f.limit = XMU == XMU0;
-    const double TAUI = ss_depth_above(cs, I);
+    const double TAUI = cs.TAUC(I);
     for (int L = 1; L <= I - 1; ++L) {
-        const double t = ss_depth_above(cs, L);
-        const double tau = ss_depth(cs, L);
+        const double t = cs.TAUC(L);
+        const double tau = cs.TAUL(L);
         f.E(L) = std::exp(-(t / XMU0 + (TAUI - t - tau) / XMU));
         if (!f.limit) {
             f.F1(L) = slab_transmission(tau, XMU, XMU0);

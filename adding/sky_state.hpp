@@ -67,19 +67,31 @@ struct CaseData {
     BlockVec PRESSURE{};
     // Blocks whose forward peak the layer program cut off for the doubling
     // (db::PeakCut) are added with the truncated layer's WL and TAUL; the
-    // sunlight is scattered once, and travels directly, through the
-    // untruncated one. PEAKS_CUT: some block of the case is so; then WSS and
-    // TAUSS hold every block's untruncated albedo and depth, TAUCSS their sums.
+    // sunlight travels directly through the untruncated one. PEAKS_CUT: some
+    // block of the case is so; then WSS and TAUSS hold every block's
+    // untruncated albedo and depth, TAUCSS their sums.
     bool PEAKS_CUT = false;
     BlockVec WSS{}, TAUSS{};
     LevelVec TAUCSS{};
 };
 
 // The albedo and depth of block L, and the depth above level I, of the
-// untruncated layers: those of the exact single scattering and the direct beam.
-inline double ss_albedo(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.WSS(L) : cs.WL(L); }
-inline double ss_depth(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.TAUSS(L) : cs.TAUL(L); }
-inline double ss_depth_above(const CaseData& cs, int I) { return cs.PEAKS_CUT ? cs.TAUCSS(I) : cs.TAUC(I); }
+// untruncated layers; the last is that of the direct beam.
+inline double untruncated_albedo(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.WSS(L) : cs.WL(L); }
+inline double untruncated_depth(const CaseData& cs, int L) { return cs.PEAKS_CUT ? cs.TAUSS(L) : cs.TAUL(L); }
+inline double untruncated_depth_above(const CaseData& cs, int I) { return cs.PEAKS_CUT ? cs.TAUCSS(I) : cs.TAUC(I); }
+
+// The exact single scattering goes through the truncated layers: the
+// sunlight scattered into a forward peak still travels along the sun and
+// is scattered again, so it reaches the depth TAUC as exp(-TAUC / mu0), and
+// each unit of truncated depth scatters w TAUSS / TAUL = w / (1 - f w) of it
+// with the untruncated phase function (Nakajima and Tanaka 1988). That keeps
+// the light scattered into the peak and then reflected, which the truncated
+// reflection holds as its single scattering.
+inline double ss_albedo(const CaseData& cs, int L) {
+    if (!cs.PEAKS_CUT || cs.TAUL(L) <= 0.0 || cs.TAUSS(L) == cs.TAUL(L)) return cs.WL(L);
+    return cs.WSS(L) * cs.TAUSS(L) / cs.TAUL(L);
+}
 
 // Per-level matrices of the current Fourier term.
 struct LevelStores {

@@ -11,8 +11,9 @@
 #
 # Case groups (--groups, default all of them; --cases keeps only the cases
 # named):
-#   startup   bench/cases/startup_*: an empty case file, the fixed cost of
-#             starting both programs and writing their files
+#   startup   bench/cases/startup_*: one thin layer and one Fourier term,
+#             little more than the fixed cost of starting both programs and
+#             writing their files
 #   twin      ten Henyey-Greenstein layers (bench/cases/hg10_16) at 8, 16 and
 #             256 Fourier terms: hg10_8, hg10_16, hg10_256
 #   bench     the other cases of bench/cases (titan30_256)
@@ -105,7 +106,7 @@ for side in ref new; do
     bin=bin_$side args=args_$side
     for word in ${!args}; do
         [[ $word == -* ]] || continue
-        if ! (cd "$work/help" && timeout 20 "${!bin}/layerbuild" --help </dev/null 2>&1) | grep -q -- "$word"; then
+        if ! (cd "$work/help" && timeout 20 "${!bin}/layerbuild" --help </dev/null 2>&1) | grep -qwF -- "$word"; then
             label=$([ "$side" = ref ] && echo "$sha" || echo "this tree")
             echo "note: the layerbuild of $label has no option $word: nothing is timed" >&2
             exit 0
@@ -268,7 +269,7 @@ for d in "${case_dirs[@]}"; do
     fi
     echo "$name: $agreement"
     # A spectrum's databases take gigabytes: only the reports are kept.
-    find "$work/$name" -name TAPE10I.DAT -size +100M -delete
+    find "$work/$name" -name 'TAPE10?.DAT' -size +100M -delete
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$failures" -eq 0 ]

@@ -58,11 +58,9 @@ constexpr std::size_t PIECES = 16;
 Writer::~Writer() { abandon(); }
 
 void Writer::open(const std::string& database_path, const std::string& log_path) {
-    pieces_.resize(PIECES);
-    for (Piece& p : pieces_) {
-        p.bytes.assign(PIECE_BYTES, 0);
-        p.used = 0;
-    }
+    // A piece's memory is reserved when it is first filled and touched only
+    // as records arrive: a small database costs no more than its records.
+    pieces_.assign(PIECES, Piece{});
     filling_ = writing_ = queued_ = 0;
     io_failure_ = nullptr;
     out_.create(database_path);
@@ -75,11 +73,9 @@ void Writer::write_behind(BackgroundLane* lane) {
 }
 
 void Writer::write_piece(Piece& piece) {
-    if (piece.used == 0) return;
-    const std::size_t used = piece.used;
-    piece.used = 0;
-    out_.write_at(piece.at, piece.bytes.data(), used);
-    std::memset(piece.bytes.data(), 0, used);
+    if (piece.bytes.empty()) return;
+    out_.write_at(piece.at, piece.bytes.data(), piece.bytes.size());
+    piece.bytes.clear();
 }
 
 // A task of the background lane: the oldest queued piece. After a failed
@@ -92,7 +88,7 @@ void Writer::write_queued_piece() {
     lock.unlock();
     std::exception_ptr failure;
     if (skip) {
-        piece.used = 0;
+        piece.bytes.clear();
     } else {
         try {
             write_piece(piece);
@@ -125,7 +121,7 @@ void Writer::hand_off() {
         return;
     }
     rethrow_io_failure();
-    if (pieces_[filling_].used == 0) return;
+    if (pieces_[filling_].bytes.empty()) return;
     {
         std::unique_lock lock(io_mutex_);
         io_changed_.wait(lock, [&] { return queued_ < PIECES - 1; });
@@ -186,13 +182,17 @@ void Writer::abandon() noexcept {
 void Writer::collect(int rec, const unsigned char* bytes, std::size_t n) {
     const std::uint64_t at = static_cast<std::uint64_t>(rec - 1) * RECORD_BYTES;
     // A record that does not follow the collected ones starts a new piece.
-    if (pieces_[filling_].used > 0 && at != pieces_[filling_].at + pieces_[filling_].used) hand_off();
+    const Piece& last = pieces_[filling_];
+    if (!last.bytes.empty() && at != last.at + last.bytes.size()) hand_off();
     Piece& piece = pieces_[filling_];
-    if (piece.used == 0) piece.at = at;
+    if (piece.bytes.empty()) {
+        piece.at = at;
+        piece.bytes.reserve(PIECE_BYTES);
+    }
     // The bytes after a record's content carry no information; they are zero.
-    std::memcpy(piece.bytes.data() + piece.used, bytes, n);
-    piece.used += RECORD_BYTES;
-    if (piece.used == PIECE_BYTES) hand_off();
+    piece.bytes.insert(piece.bytes.end(), bytes, bytes + n);
+    piece.bytes.resize(piece.bytes.size() + (RECORD_BYTES - n));
+    if (piece.bytes.size() == PIECE_BYTES) hand_off();
 }
 
 void Writer::put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance) {

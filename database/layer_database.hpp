@@ -165,10 +165,9 @@ public:
 private:
     void put_term_record(const TermRecord& r, std::string_view log_layout);
     // Whole records in file order from byte `at` on; every byte after a
-    // record's content is zero.
+    // record's content is zero. Empty once written.
     struct Piece {
         std::vector<unsigned char> bytes;
-        std::size_t used = 0;
         std::uint64_t at = 0;
     };
     void put_record(const unsigned char* bytes, std::size_t n, std::string_view log_layout, bool advance);

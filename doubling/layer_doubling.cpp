@@ -20,10 +20,11 @@
 
 namespace rt::doubling {
 
-void LayerDoubling::start(int threads) {
+void LayerDoubling::start(int threads, int max_terms) {
+    RT_CHECK(max_terms >= 1 && max_terms <= MAXTERMS, "LayerDoubling::start: 1 to 256 Fourier terms");
     pool.start(threads);
     states.resize(static_cast<std::size_t>(pool.size()));
-    terms.resize(MAXTERMS);
+    terms.resize(static_cast<std::size_t>(max_terms));
     const std::vector<double> cosines = extra_cosines;
     set_extra_directions(cosines);
 }
@@ -35,7 +36,7 @@ void LayerDoubling::set_extra_directions(const std::vector<double>& cosines) {
     extra_cosines = cosines;
     const bool any = !cosines.empty();
     extra_work.resize(any ? states.size() : 0);
-    extra_rows.resize(any ? MAXTERMS : 0);
+    extra_rows.resize(any ? terms.size() : 0);
     for (std::size_t w = 0; w < states.size(); ++w) states[w].extra = any ? &extra_work[w] : nullptr;
     for (std::size_t m = 0; m < terms.size(); ++m) terms[m].extra = any ? &extra_rows[m] : nullptr;
 }
@@ -167,6 +168,7 @@ double DOUBLE(double TAUREQ, const CurrentLayer& layer, phase::AngularTables& ta
               const Reports& reports, LayerDoubling& work, bool accurate) {
     RT_CHECK_GE(layer.NCOEF, 1, "DOUBLE");
     RT_CHECK_LE(layer.NCOEF, MAXTERMS, "DOUBLE");
+    RT_CHECK_LE(static_cast<std::size_t>(layer.NCOEF), work.terms.size(), "DOUBLE: more terms than started for");
     RT_CHECK(TAUREQ > 0.0 && std::isfinite(TAUREQ), "DOUBLE called with optical depth " + std::to_string(TAUREQ));
 
     // The extra directions of the database, when it has them.

@@ -46,8 +46,10 @@ struct LayerDoubling {
     std::vector<double> extra_cosines;
 
     LayerDoubling() { start(1); }
-    // `threads` workers from now on (at least 1).
-    void start(int threads);
+    // `threads` workers from now on (at least 1), for layers of up to
+    // `max_terms` Fourier terms (the results and extra rows of every term
+    // are kept for that many).
+    void start(int threads, int max_terms = MAXTERMS);
     // The extra direction cosines of the layers to come (none: the
     // quadrature alone); at most MAXEXTRA.
     void set_extra_directions(const std::vector<double>& cosines);

@@ -52,7 +52,7 @@ struct LayerRun {
     phase::AngularTables angular;
     doubling::LayerDoubling doubling;  // threads and storage of the layers being doubled (and of the Hapke ground)
     bool accurate = true;  // thin starting layers, multiple reflections summed exactly; false after --classic
-    int threads = available_cores();  // --threads: the doubling's worker threads
+    int threads = 0;  // --threads: the doubling's worker threads; 0 until chosen by the Fourier terms
     db::Writer db;
     // The space of the database of an earlier run, given back meanwhile.
     FileRelease old_database{doubling.pool.background()};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -137,6 +138,14 @@ void for_case(int n, const CaseInput& c, const std::string& after, Step step) {
     }
 }
 
+// The most Fourier terms a layer of the run is decomposed into: NCOEFS as
+// the run limits it, and 3 for a Rayleigh layer whatever NCOEFS.
+int most_fourier_terms(const std::vector<CaseInput>& cases) {
+    int terms = 3;
+    for (const CaseInput& c : cases) terms = std::max(terms, std::min(c.vars.NCOEFS, MAX_NCOEFS));
+    return terms;
+}
+
 }  // namespace
 
 void process_case(LayerRun& run) {
@@ -180,7 +189,9 @@ void LAYERBUILD(LayerRun& run) {
 
     const std::vector<double> suns = read_suns();
 
-    run.doubling.start(run.threads);
+    run.angular.terms = most_fourier_terms(cases);
+    if (run.threads == 0) run.threads = threads_for_terms(run.angular.terms);
+    run.doubling.start(run.threads, run.angular.terms);
     mark_unfinished();
     open_output_files(run, suns);
     for (std::size_t k = 0; k < cases.size(); ++k) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/check.hpp"
+
 namespace rt::phase {
 
 namespace {
@@ -36,8 +38,13 @@ void build_angular_tables(AngularTables& tables) {
 
     // The argument is accumulated as A = l m (an exact integer in a double)
     // and only then scaled by DPHI.
-    tables.cmphi.assign(static_cast<std::size_t>(NAZ) * MAXTERMS, 0.0);
-    for (int m = 1; m <= MAXTERMS; ++m) {
+    // Term m of a decomposition reads cos(l (m - 1) DPHI); the pair geometry
+    // reads cos(l DPHI).
+    RT_CHECK(tables.terms >= 1 && tables.terms <= MAXTERMS, "angular tables for 1 to 256 Fourier terms");
+    constexpr int P = AngularTables::CMPHI_PANEL;
+    const int cosines = (std::max(tables.terms - 1, 1) + P - 1) / P * P;
+    tables.cmphi.assign(static_cast<std::size_t>(NAZ) * cosines, 0.0);
+    for (int m = 1; m <= cosines; ++m) {
         double A = 0.0;
         for (int l = 0; l < NAZ; ++l) {
             tables.CMPHI(l, m) = std::cos(A * DPHI);

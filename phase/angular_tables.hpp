@@ -50,14 +50,18 @@ struct PairGeometry {
 
 struct AngularTables {
     bool built = false;
+    // The most Fourier terms a decomposition may ask of these tables (set
+    // before they are built: a run sets it to the largest NCOEFS of its
+    // cases, so that no cosine is tabulated that no term uses).
+    int terms = MAXTERMS;
     Vec<double, NANG> THETA{};  // radians
-    // CMPHI(l, m) = cos(l m DPHI), l = 0 .. 512, m = 1 .. 256, in panels of
-    // CMPHI_PANEL terms: panel k holds m = 16 k + 1 .. 16 k + 16 for every l,
-    // each l's 16 values side by side and the l one after the other. The
-    // Fourier sums of a block of terms go down the azimuths of one panel, 64
-    // kB of consecutive memory (rows of the whole table, 2 kB apart, would
-    // all fall into the same few sets of the caches). About 1 MB, filled
-    // once when the tables are built.
+    // CMPHI(l, m) = cos(l m DPHI), l = 0 .. 512, m = 1 .. terms - 1 (at least
+    // 1) rounded up to a whole panel of CMPHI_PANEL terms: panel k holds m =
+    // 16 k + 1 .. 16 k + 16 for every l, each l's 16 values side by side and
+    // the l one after the other. The Fourier sums of a block of terms go down
+    // the azimuths of one panel, 64 kB of consecutive memory (rows of the
+    // whole table, 2 kB apart, would all fall into the same few sets of the
+    // caches). Up to 1 MB, filled once when the tables are built.
     static constexpr int CMPHI_PANEL = 16;
     std::vector<double> cmphi;
     double CMPHI(int l, int m) const { return cmphi[index(l, m)]; }
@@ -81,7 +85,8 @@ private:
     }
 };
 
-// Fills THETA, CMPHI, XMU and the pair geometry and marks the tables as built.
+// Fills THETA, CMPHI (for `terms`), XMU and the pair geometry and marks the
+// tables as built.
 void build_angular_tables(AngularTables& tables);
 
 // Interpolation of the phase function at the scattering angle TH (radians):

@@ -118,6 +118,7 @@ void weighted_azimuths(int NCOEF, double XMUA, double XMUB, const PhaseTable& PF
 
 void fourier_coefficients(const AzimuthValues& V, const AngularTables& tables, int m_first, int m_last,
                           FourierTerms& PR, FourierTerms& PT, VectorWidth width) {
+    RT_CHECK_LE(m_last, tables.terms, "Fourier terms beyond those of the angular tables");
     (width == VectorWidth::wide ? wide_sums : narrow_sums)(tables, V.ISTEP, V.n, V.R, V.T, m_first, m_last,
                                                            PR.data(), PT.data());
     // Simpson over 0 .. pi times 2/pi; the mean term takes half of that.

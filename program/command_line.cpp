@@ -62,7 +62,8 @@ void parse(const std::vector<Option>& options, int argc, const char* const* argv
 }  // namespace
 
 Option threads_option(int& threads) {
-    return {"--threads", "N", "worker threads (default: the cores available); the results do not depend on N",
+    return {"--threads", "N", "worker threads (default: one per 8 Fourier terms, at most the cores available); the results do not "
+                           "depend on N",
             [&threads](const std::string& value) {
                 std::size_t used = 0;
                 int n = 0;

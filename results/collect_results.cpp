@@ -71,9 +71,9 @@ CaseRecord case_record(const LoaderState& loader, const SolarGeometry& sun, cons
         c.FU.push_back(res.FU(I));
         c.FNET.push_back(res.FNET(I));
         if (cs.HAS_PRESSURE) c.PRESSURE.push_back(cs.PRESSURE(I));
-        c.TAUCSS.push_back(ss_depth_above(cs, I));
-        c.WSS.push_back(ss_albedo(cs, I));
-        c.TAUSS.push_back(ss_depth(cs, I));
+        c.TAUCSS.push_back(untruncated_depth_above(cs, I));
+        c.WSS.push_back(untruncated_albedo(cs, I));
+        c.TAUSS.push_back(untruncated_depth(cs, I));
         for (int J = 1; J <= NAZ; ++J)
             for (int k = 1; k <= NMU; ++k) {
                 c.UP[CaseRecord::index(I, J, k)] = res.UPCASE(I)(J, k);

@@ -104,6 +104,10 @@ void SkyRun::add_cases() {
         // file's default) is reported too.
         if (band.WLPREV != -99.0 && (IEND == -1 || band.WLPREV != cs.WAVLMIN)) close_band();
         if (IEND == -1) return;
+        if (threads == 0) {
+            threads = threads_for_terms(cs.MMAX);
+            terms.start(threads, DATABASE_FILE, EXTRA_DATABASE_FILE);
+        }
         require_solar_angles();
         begin_case();
         add_case();
@@ -144,7 +148,7 @@ void SkyRun::start_up() {
     require_database_of_case_file(database, CASE_FILE);
     require_database_suns();
     start_reports();
-    terms.start(threads, DATABASE_FILE, EXTRA_DATABASE_FILE);
+    if (threads > 0) terms.start(threads, DATABASE_FILE, EXTRA_DATABASE_FILE);
     suns = sun_directions(sun);
 }
 

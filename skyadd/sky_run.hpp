@@ -32,8 +32,9 @@ public:
     void abandon_files() noexcept;
 
     // Threads that add the Fourier terms of a case (1: one after the other
-    // on the calling thread). The results are the same bytes for every count.
-    int threads = available_cores();
+    // on the calling thread); 0 until chosen by the first case's terms. The
+    // results are the same bytes for every count.
+    int threads = 0;
     // The run of a one-case database also writes the case's part for the
     // merge of a split run (--case-part).
     bool case_part = false;

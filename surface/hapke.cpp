@@ -8,6 +8,7 @@
 
 #include "phase/phasd.hpp"
 #include "numerics/gauss_legendre.hpp"
+#include "base/check.hpp"
 #include "base/stop.hpp"
 
 namespace rt::surface {
@@ -63,6 +64,7 @@ void DHAPKE(double w, const CurrentLayer& layer, phase::AngularTables& tables, d
     phase::PHASD(layer.PFUNC, tables);  // builds THETA and CMPHI; F is not needed
 
     const int NCOEF = layer.NCOEF;
+    RT_CHECK_LE(NCOEF, tables.terms, "DHAPKE: Fourier terms beyond those of the angular tables");
     // Reflection coefficients of every term for every pair of cosines.
     work.pool.for_each(phase::NPAIRS, [&](int, int pair) {
         const phase::CosinePair c = phase::cosines_of_pair(pair);

@@ -13,4 +13,6 @@ int available_cores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+int threads_for_terms(int terms, int cores) { return std::clamp(terms / TERMS_PER_THREAD, 1, std::max(cores, 1)); }
+
 }  // namespace rt

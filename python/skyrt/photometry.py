@@ -9,7 +9,11 @@ Lagrange in the cosine of incidence and, off the 11 cosines, in the cosine
 of emergence; at the run's own sun of level 1 the file holds the terms
 computed for that incidence (``toa_multiple_scattering_reflection_sun``),
 which are used instead. The single scattering is exact, from the
-untruncated phase function and depth of every block and the ground.
+untruncated phase function of every block and the ground; where a forward
+peak was cut off for the doubling it goes, as in skyadd, through the
+truncated layers, each unit of their depth scattering w / (1 - f w) of the
+light with the untruncated phase function (the light scattered into the
+peak travels on along the sun).
 Every point of the disk is a plane-parallel atmosphere (no limb curvature).
 
 Angles: ``mu`` the cosine of the emission angle, ``mu0`` that of the solar
@@ -60,6 +64,17 @@ def lagrange_weights(x: np.ndarray, xp: np.ndarray) -> np.ndarray:
     return out
 
 
+def _scattering_share(c: xr.Dataset, levels: int) -> np.ndarray:
+    """The albedo of every block, and for a block whose forward peak was cut
+    off w tau / tau' = w / (1 - f w) of the untruncated one."""
+    w = c.layer_single_scattering_albedo.values[:levels]
+    tau = c.layer_optical_depth.values[:levels]
+    w_full = c.layer_untruncated_single_scattering_albedo.values[:levels]
+    tau_full = c.layer_untruncated_optical_depth.values[:levels]
+    cut = (tau > 0.0) & (tau_full != tau)
+    return np.where(cut, w_full * tau_full / np.where(cut, tau, 1.0), w)
+
+
 @dataclass
 class TopOfAtmosphere:
     """One case of INTENSI.nc as its reflection at the top needs it."""
@@ -70,8 +85,9 @@ class TopOfAtmosphere:
     sun_mu0: float  # that sun's cosine
     phase: np.ndarray  # (levels, 271) untruncated phase function of every block
     angles: np.ndarray  # the 271 scattering angles, radians
-    # What the single scattering takes: the untruncated depth (0 for the
-    # ground) and albedo of every block, and the depth from the top to it.
+    # What the single scattering takes: the depth of every block (0 for the
+    # ground), the share of it that scatters with the untruncated phase
+    # function, and the depth from the top to it.
     depth: np.ndarray
     albedo: np.ndarray
     top: np.ndarray
@@ -90,9 +106,9 @@ class TopOfAtmosphere:
             sun_mu0=float(np.cos(float(c.solar_zenith_angle.isel(level=0)) * RAD)),
             phase=c.layer_phase_function.values[:levels],
             angles=ds.scattering_angle.values * RAD,
-            depth=c.layer_untruncated_optical_depth.values[:levels],
-            albedo=c.layer_untruncated_single_scattering_albedo.values[:levels],
-            top=c.untruncated_optical_depth.values[:levels],
+            depth=c.layer_optical_depth.values[:levels],
+            albedo=_scattering_share(c, levels),
+            top=c.optical_depth.values[:levels],
             ground_reflectivity=float(c.ground_reflectivity),
             lambert=bool(c.lambert_ground),
         )

@@ -56,11 +56,6 @@ def field_spherical_albedo(ds, case):
     return 4.0 / np.pi * np.sum(skyrt.reflectance(ds, case, M, M0, P) * M * weight)
 
 
-def peaks_cut(ds, case):
-    c = ds.sel(case=case)
-    return not np.allclose(c.untruncated_optical_depth, c.optical_depth, rtol=1e-12, equal_nan=True)
-
-
 def test_the_phase_curve_gives_both_albedos_of_every_case(run_dir):
     ds = skyrt.open_results(run_dir).load()
     for c in cases(ds):
@@ -68,13 +63,7 @@ def test_the_phase_curve_gives_both_albedos_of_every_case(run_dir):
         assert skyrt.phase_curve(ds, c, 0.0)[0] == pytest.approx(float(case.geometric_albedo), abs=1e-3), c
         integral = phase_integral(ds, c)
         assert integral == pytest.approx(field_spherical_albedo(ds, c), abs=1e-3), c
-        # skyadd's spherical albedo sums the matrices of term 1; where a
-        # layer's forward peak was cut off they are the truncated layer's,
-        # while the intensities carry the exact single scattering of the
-        # untruncated one, and the two differ by up to 2.6e-3
-        # (saturn_tabulated_cloud).
-        tolerance = 3e-3 if peaks_cut(ds, c) else 1e-3
-        assert integral == pytest.approx(float(case.spherical_albedo), abs=tolerance), c
+        assert integral == pytest.approx(float(case.spherical_albedo), abs=1e-3), c
 
 
 def test_reflectance_at_the_runs_geometry_is_the_i_over_f_of_the_file(run_dir):

@@ -59,29 +59,6 @@ Square inverse(Square a) {
     return x;
 }
 
-// The N Gauss-Legendre nodes and weights on (0, 1), by Newton's method on P_N.
-void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
-    mu.assign(static_cast<std::size_t>(N), 0.0);
-    wt = mu;
-    for (int k = 0; k < N; ++k) {
-        double x = std::cos(3.14159265358979323846 * (k + 0.75) / (N + 0.5));
-        double dp = 0.0;
-        for (int it = 0; it < 100; ++it) {
-            double p0 = 1.0, p1 = x;
-            for (int l = 2; l <= N; ++l) {
-                const double p2 = ((2 * l - 1) * x * p1 - (l - 1) * p0) / l;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = N * (x * p1 - p0) / (x * x - 1.0);
-            const double dx = p1 / dp;
-            x -= dx;
-            if (std::fabs(dx) < 1e-16) break;
-        }
-        mu[static_cast<std::size_t>(N - 1 - k)] = 0.5 * (1.0 + x);
-        wt[static_cast<std::size_t>(N - 1 - k)] = 1.0 / ((1.0 - x * x) * dp * dp);  // 2 / ((1 - x^2) P'^2), halved
-    }
-}
 
 // The truncated problem on N cosines: the cosines and weights, the scaled
 // albedo and depth, the kept moments (chi_l - f) / (1 - f), l < 2N.
@@ -210,7 +187,40 @@ double at_cosine(const Problem& p, const Square& X, int j, double x) {
     return sum;
 }
 
+// Fourier term m of the layer: its reflection R and diffuse transmission T,
+// and their single-scattering parts R1, T1.
+void term_layer(const Problem& p, int m, Square& R, Square& T, Square& R1, Square& T1) {
+    Square Pr(p.N), Pt(p.N);
+    std::vector<double> E;
+    term_phase_matrices(p, m, Pr, Pt);
+    doubled(p, Pr, Pt, m, R, T, E);
+    single_scattering(p, Pr, Pt, p.tau, R1, T1);
+}
+
 }  // namespace
+
+void gauss(int N, std::vector<double>& mu, std::vector<double>& wt) {
+    mu.assign(static_cast<std::size_t>(N), 0.0);
+    wt = mu;
+    for (int k = 0; k < N; ++k) {
+        double x = std::cos(3.14159265358979323846 * (k + 0.75) / (N + 0.5));
+        double dp = 0.0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int l = 2; l <= N; ++l) {
+                const double p2 = ((2 * l - 1) * x * p1 - (l - 1) * p0) / l;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = N * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-16) break;
+        }
+        mu[static_cast<std::size_t>(N - 1 - k)] = 0.5 * (1.0 + x);
+        wt[static_cast<std::size_t>(N - 1 - k)] = 1.0 / ((1.0 - x * x) * dp * dp);  // 2 / ((1 - x^2) P'^2), halved
+    }
+}
 
 LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, double tau, int N, double GR) {
     const Problem p = truncated(chi, W, tau, N);
@@ -261,11 +271,8 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
                          std::vector<std::vector<double>>(K, std::vector<double>(J, 0.0))};
     const int sun = N / 2;
     for (int m = 0; m < 2 * N; ++m) {
-        Square Pr(N), Pt(N), R(N), T(N), R1(N), T1(N);
-        std::vector<double> E;
-        term_phase_matrices(p, m, Pr, Pt);
-        doubled(p, Pr, Pt, m, R, T, E);
-        single_scattering(p, Pr, Pt, p.tau, R1, T1);
+        Square R(N), T(N), R1(N), T1(N);
+        term_layer(p, m, R, T, R1, T1);
         for (int i = 0; i < N; ++i) {
             R(i, sun) -= R1(i, sun);
             T(i, sun) -= T1(i, sun);
@@ -280,20 +287,72 @@ LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
             }
         }
     }
-    // The single scattering of the untruncated layer at the exact directions.
+    // The exact single scattering at the exact directions.
+    const double Ws = W / (1.0 - chi(2 * N) * W), ts = p.tau;
     for (std::size_t k = 0; k < K; ++k)
         for (std::size_t a = 0; a < J; ++a) {
             const double mu = mu_out[k], s = std::sqrt(1.0 - mu * mu) * std::sqrt(1.0 - mu0 * mu0);
             const double c = std::cos(phi[a] * PI / 180.0);
-            const double up = W * P(-mu * mu0 + s * c) * mu0 / (4.0 * PI * (mu + mu0)) *
-                              -std::expm1(-tau * (1.0 / mu + 1.0 / mu0));
+            const double up = Ws * P(-mu * mu0 + s * c) * mu0 / (4.0 * PI * (mu + mu0)) *
+                              -std::expm1(-ts * (1.0 / mu + 1.0 / mu0));
             const double slab = std::fabs(mu - mu0) < 1e-12
-                                    ? tau / mu * std::exp(-tau / mu)
-                                    : (std::exp(-tau / mu0) - std::exp(-tau / mu)) / (mu0 - mu) * mu;
-            const double down = W * P(mu * mu0 + s * c) * mu0 / (4.0 * PI * mu) * slab;
+                                    ? ts / mu * std::exp(-ts / mu)
+                                    : (std::exp(-ts / mu0) - std::exp(-ts / mu)) / (mu0 - mu) * mu;
+            const double down = Ws * P(mu * mu0 + s * c) * mu0 / (4.0 * PI * mu) * slab;
             out.up[k][a] += up;
             out.down[k][a] += down;
         }
+    return out;
+}
+
+namespace {
+
+// 4 mu mu0 times the single-scattering reflection of a layer of depth tau
+// that scatters W of each unit of it with the phase function P of the
+// scattering cosine, for the relative azimuth phi (radians).
+double exact_reflection(const std::function<double(double)>& P, double W, double tau, double mu, double mu0,
+                        double phi) {
+    const double c = -mu * mu0 + std::sqrt((1.0 - mu * mu) * (1.0 - mu0 * mu0)) * std::cos(phi);
+    return W * P(c) * mu * mu0 / (mu + mu0) * -std::expm1(-tau * (1.0 / mu + 1.0 / mu0));
+}
+
+}  // namespace
+
+LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const std::function<double(double)>& P,
+                                 double W, double tau, int N) {
+    const double PI = 3.14159265358979323846;
+    const Problem p = truncated(chi, W, tau, N);
+    LayerAlbedos out;
+    for (int m = 0; m < 2 * N; ++m) {
+        Square R(N), T(N), R1(N), T1(N);
+        term_layer(p, m, R, T, R1, T1);
+        const double backscatter = m % 2 == 0 ? 1.0 : -1.0;  // cos(m pi)
+        for (int i = 0; i < N; ++i) {
+            const double wi = p.wt[static_cast<std::size_t>(i)];
+            out.geometric += wi * 0.5 * backscatter * (R(i, i) - R1(i, i));
+            if (m != 0) continue;
+            for (int j = 0; j < N; ++j) {
+                const double wij = wi * p.wt[static_cast<std::size_t>(j)];
+                out.spherical += wij * R(i, j);
+                out.spherical_exact_ss += wij * (R(i, j) - R1(i, j));
+            }
+        }
+    }
+    // The exact single scattering, through the truncated layer as for the
+    // intensities: its azimuth mean by the midpoint rule on 1440 azimuths,
+    // and at exact backscattering.
+    constexpr int AZIMUTHS = 1440;
+    const double Ws = W / (1.0 - chi(2 * N) * W), ts = p.tau;
+    for (int i = 0; i < N; ++i) {
+        const double mi = p.mu[static_cast<std::size_t>(i)], wi = p.wt[static_cast<std::size_t>(i)];
+        out.geometric += wi * 0.5 * Ws * P(-1.0) * mi / 2.0 * -std::expm1(-2.0 * ts / mi);
+        for (int j = 0; j < N; ++j) {
+            const double mj = p.mu[static_cast<std::size_t>(j)];
+            double mean = 0.0;
+            for (int a = 0; a < AZIMUTHS; ++a) mean += exact_reflection(P, Ws, ts, mi, mj, PI * (a + 0.5) / AZIMUTHS);
+            out.spherical_exact_ss += wi * p.wt[static_cast<std::size_t>(j)] * mean / AZIMUTHS;
+        }
+    }
     return out;
 }
 

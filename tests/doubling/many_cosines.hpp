@@ -11,6 +11,10 @@
 
 namespace rt::testing {
 
+// The N Gauss-Legendre nodes mu (ascending) and weights wt on (0, 1), by
+// Newton's method on P_N: independent of the programs' GAULEG.
+void gauss(int N, std::vector<double>& mu, std::vector<double>& wt);
+
 struct LayerFluxes {
     double reflected = 0;    // upward flux at the top per unit incident flux
     double transmitted = 0;  // direct and diffuse flux at the bottom per unit incident flux
@@ -27,9 +31,10 @@ LayerFluxes many_cosine_fluxes(const std::function<double(int)>& chi, double W, 
 // 0.5, at the exit cosines mu_out and the relative azimuths phi (degrees;
 // [k][J]): every Fourier term of the delta-M truncated phase function on the
 // N cosines, less its single scattering, interpolated to mu_out, plus the
-// single scattering of the untruncated phase function P(cos theta), albedo
-// and depth at the exact directions (Nakajima and Tanaka 1988). With N = 11
-// this is delta-M with the exact single scattering on the programs' own 11
+// single scattering of the untruncated phase function P(cos theta) at the
+// exact directions, through the truncated layer: its depth, and W / (1 - f W)
+// of each unit of it scattered (Nakajima and Tanaka 1988). With N = 11 this
+// is delta-M with the exact single scattering on the programs' own 11
 // cosines.
 struct LayerIntensities {
     std::vector<std::vector<double>> up, down;
@@ -37,5 +42,18 @@ struct LayerIntensities {
 LayerIntensities many_cosine_intensities(const std::function<double(int)>& chi,
                                          const std::function<double(double)>& P, double W, double tau, int N,
                                          const std::vector<double>& mu_out, const std::vector<double>& phi);
+
+// The albedos of the same layer over a black ground, the sun anywhere in
+// its hemisphere. spherical: the reflected flux per unit incident flux
+// averaged over the suns, 2 int r(mu0) mu0 dmu0 (term 0 of the truncated
+// problem on the N cosines; its single scattering replaced by the exact
+// one, as for the intensities, in spherical_exact_ss). geometric: the
+// reflection at exact backscattering, 2 int mu^2 rho(mu, mu, pi) dmu, every
+// Fourier term less its single scattering plus the exact one.
+struct LayerAlbedos {
+    double spherical = 0, spherical_exact_ss = 0, geometric = 0;
+};
+LayerAlbedos many_cosine_albedos(const std::function<double(int)>& chi, const std::function<double(double)>& P,
+                                 double W, double tau, int N);
 
 }  // namespace rt::testing

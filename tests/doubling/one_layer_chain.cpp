@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,6 +36,14 @@ ChainRun::ChainRun(const OneLayer& c, Doubling mode) : theta_(c.theta) {
 }
 
 double ChainRun::incident() const { return std::cos(theta_ * 0.017453292519943278); }
+
+std::pair<double, double> ChainRun::albedos() const {
+    // min, max and centre wavelength, spherical and geometric albedo
+    std::istringstream in(dir.lines("INTENSI.ALB").back());
+    double v[5];
+    for (double& x : v) in >> x;
+    return {v[3], v[4]};
+}
 
 std::string phase_table_file(const std::function<double(double)>& p) {
     std::string text;

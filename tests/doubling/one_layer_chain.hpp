@@ -31,6 +31,8 @@ struct ChainRun {
     std::vector<skytest::FluxRow> fluxes() const { return skytest::flux_table(dir.lines("INTENSI.OUT")); }
     // mu0 F0 of the case (F0 = 1).
     double incident() const;
+    // The spherical and the geometric albedo of the last line of INTENSI.ALB.
+    std::pair<double, double> albedos() const;
 
 private:
     double theta_;

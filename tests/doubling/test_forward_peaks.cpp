@@ -1,6 +1,7 @@
 // Forward peaks that the 11 cosines cannot hold are cut off for the
 // doubling (delta-M), and the adding program scatters the sunlight once
-// through the untruncated layer: the fluxes then agree with a converged
+// with the untruncated phase function and lets it through the untruncated
+// layer directly: the fluxes and albedos then agree with a converged
 // solution of the untruncated problem on many cosines.
 #include <gtest/gtest.h>
 
@@ -206,24 +207,59 @@ TEST(ForwardPeakCloud, TableLackingAPeakIsCutFurther) {
 
 // A cloud of water droplets (effective radius 2 um, variance 0.1, at
 // 0.5 um: a diffraction peak some 2 degrees wide) from the layer program's
-// own Mie code, tau 5, conservative: the fluxes within 3e-3 of the
-// converged solution of the same phase function.
-TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
+// own Mie code, tau 5, conservative.
+OneLayer mie_cloud(int NCOEFS) {
     OneLayer one;
     one.layer = "TAUMIE(1) = 5, WMIE(1) = 1, A(1) = 2, B(1) = 0.1, AMU1(1) = 1.33, AMU2(1) = 0, NMIEPTS = 40";
-    one.NCOEFS = 4;
-    const ChainRun run(one, Doubling::accurate);
-    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    one.NCOEFS = NCOEFS;
+    return one;
+}
+
+// The phase function of the run's single layer, from its database.
+rt::PhaseTable layer_phase(const ChainRun& run) {
     rt::db::Reader reader;
-    ASSERT_TRUE(reader.open(run.dir.file("TAPE10I.DAT").string()));
+    if (!reader.open(run.dir.file("TAPE10I.DAT").string())) throw std::runtime_error("no layer database");
     rt::PhaseTable P;
     reader.read_phase(4, P);
+    return P;
+}
+
+// The cloud's fluxes within 3e-3 of the converged solution of the same
+// phase function.
+TEST(ForwardPeakCloud, MieFluxesAgreeWithAConvergedSolution) {
+    const ChainRun run(mie_cloud(4), Doubling::accurate);
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    const rt::PhaseTable P = layer_phase(run);
     const std::vector<double> chi = fine_moments(P, 2 * 63);
     const auto ref = rt::testing::many_cosine_fluxes([&](int l) { return chi[static_cast<std::size_t>(l)]; }, 1.0, 5.0, 63);
     const auto rows = run.fluxes();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(rows[0].FU / run.incident(), ref.reflected, 3e-3);
     EXPECT_NEAR((rows[1].DFD + rows[1].FD) / run.incident(), ref.transmitted, 3e-3);
+}
+
+// The same cloud, the sun anywhere: the spherical albedo within 1e-4 of
+// the converged solution (1e-6 measured) and the geometric albedo no worse
+// than 1.5 times what delta-M with the exact single scattering reaches on
+// the same 11 cosines (1.6 % high), plus the printed digits; that single
+// scattering keeps the spherical albedo (7e-5; through the untruncated
+// depth it fell 1.0e-2 short).
+TEST(ForwardPeakCloud, MieAlbedosAgreeWithAConvergedSolution) {
+    const ChainRun run(mie_cloud(64), Doubling::accurate);
+    ASSERT_TRUE(ran_with_a_cut_peak(run));
+    const rt::PhaseTable table = layer_phase(run);
+    std::vector<double> theta(rt::NANG);
+    for (int i = 1; i <= rt::NANG; ++i) theta[static_cast<std::size_t>(i - 1)] = rt::testing::grid_angle(i);
+    const std::vector<double> chi = fine_moments(table, 2 * 47);
+    const auto moments = [&](int l) { return chi[static_cast<std::size_t>(l)]; };
+    const auto P = [&](double c) { return rt::LAGRN2(theta.data(), table.data(), rt::NANG, std::acos(c)); };
+    const auto ref = rt::testing::many_cosine_albedos(moments, P, 1.0, 5.0, 47);
+    const auto floor = rt::testing::many_cosine_albedos(moments, P, 1.0, 5.0, 11);
+    const auto [spherical, geometric] = run.albedos();
+    EXPECT_NEAR(spherical, ref.spherical, 1e-4);
+    EXPECT_NEAR(floor.spherical_exact_ss, floor.spherical, 1e-4);
+    EXPECT_LE(std::fabs(geometric - ref.geometric), 1.5 * std::fabs(floor.geometric - ref.geometric) + 1e-4)
+        << geometric << " against " << ref.geometric << ", delta-M on 11 cosines " << floor.geometric;
 }
 
 }  // namespace

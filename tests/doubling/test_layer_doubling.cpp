@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.hpp"
 #include "doubling/doubling_fixture.hpp"
 #include "doubling/layer_doubling.hpp"
 #include "phase/phase_functions.hpp"
@@ -295,3 +296,33 @@ TEST_F(LayerDoubling, AbsorbingLayerWritesZeroMatricesForAnyPhaseFunction) {
 }
 
 }  // namespace
+
+// A doubling and angular tables started for a run's few terms give the
+// records of the full ones, byte for byte, and refuse a layer of more terms.
+TEST_F(LayerDoubling, StartedForFewerTermsTheRecordsAreTheSame) {
+    const auto P = rt::testing::henyey_greenstein_table(0.6);
+    run(P, 0.95, 5, 0.7);
+    const std::vector<rt::db::TermRecord> full = terms();
+
+    rt::testing::ScratchDir fewer_dir;
+    rt::db::Writer fewer_writer;
+    fewer_writer.open(fewer_dir.file("TAPE10I.DAT").string(), fewer_dir.file("tape10_rec_nos").string());
+    rt::phase::AngularTables fewer_tables;
+    fewer_tables.terms = 5;
+    auto fewer = std::make_unique<rt::doubling::LayerDoubling>();
+    fewer->start(2, 5);
+    fewer_writer.NREC = first;
+    rt::doubling::DOUBLE(0.7, layer, fewer_tables, fewer_writer, reports, *fewer);
+    fewer_writer.close();
+    rt::db::Reader reader;
+    ASSERT_TRUE(reader.open(fewer_dir.file("TAPE10I.DAT").string()));
+    for (int m = 1; m <= 5; ++m) {
+        rt::db::TermRecord t;
+        reader.read_term(first + m, t);
+        const auto& f = full[static_cast<std::size_t>(m - 1)];
+        EXPECT_TRUE(t.W == f.W && t.TAU == f.TAU && t.S == f.S && t.T == f.T && t.SS == f.SS && t.TS == f.TS)
+            << "term " << m;
+    }
+    layer.NCOEF = 6;
+    EXPECT_THROW(rt::doubling::DOUBLE(0.7, layer, fewer_tables, fewer_writer, reports, *fewer), rt::CheckFailure);
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "doubling/many_cosines.hpp"
 #include "doubling/one_layer_chain.hpp"
 
 namespace {
@@ -19,29 +20,6 @@ namespace {
 using Dense = std::vector<std::vector<double>>;
 
 Dense zeros(int n) { return Dense(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n))); }
-
-// Gauss-Legendre on 0 .. 1 by Newton's iteration on P_n.
-void gauss(int n, std::vector<double>& x, std::vector<double>& w) {
-    x.assign(static_cast<std::size_t>(n), 0.0);
-    w.assign(static_cast<std::size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i) {
-        double z = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 0.0;
-        for (int it = 0; it < 100; ++it) {
-            double p0 = 1.0, p1 = z;
-            for (int k = 2; k <= n; ++k) {
-                const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n * (z * p1 - p0) / (z * z - 1.0);
-            const double dz = p1 / dp;
-            z -= dz;
-            if (std::fabs(dz) < 1e-16) break;
-        }
-        x[static_cast<std::size_t>(i)] = 0.5 * (1.0 - z);
-        w[static_cast<std::size_t>(i)] = 1.0 / ((1.0 - z * z) * dp * dp);
-    }
-}
 
 // X = A^-1 B by Gaussian elimination with partial pivoting.
 Dense solve(Dense A, Dense B) {
@@ -90,7 +68,7 @@ struct Fluxes {
 Fluxes reference_fluxes(double g, double omega, double tau, double mu0) {
     constexpr int NG = 32;
     std::vector<double> mu, wt;
-    gauss(NG, mu, wt);
+    rt::testing::gauss(NG, mu, wt);
     mu.push_back(mu0);
     wt.push_back(0.0);
     const std::size_t n = NG + 1;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "threads/cores.hpp"
 #include "threads/worker_pool.hpp"
 
 namespace {
@@ -172,3 +173,15 @@ TEST(BackgroundLane, RunsTasksInOrderOnOneLongLivedThread) {
 }
 
 }  // namespace
+
+// The threads chosen by the work: none beside the caller for a few terms,
+// one more for every 8 terms, never more than the cores nor fewer than 1
+// (also for a process given no core count).
+TEST(ThreadsByTheWork, OnePerEightTermsWithinTheCores) {
+    const struct {
+        int terms, cores, threads;
+    } cases[] = {{1, 15, 1}, {3, 15, 1}, {8, 15, 1}, {15, 15, 1}, {16, 15, 2}, {64, 15, 8},
+                 {256, 15, 15}, {256, 4, 4}, {256, 1, 1}, {256, 0, 1}, {16, 1, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::threads_for_terms(c.terms, c.cores), c.threads) << c.terms << " terms, " << c.cores << " cores";
+}

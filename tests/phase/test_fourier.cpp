@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/check.hpp"
 #include "phase/fourier.hpp"
 #include "phase/phase_functions.hpp"
 #include "phase/phasd.hpp"
@@ -290,3 +291,26 @@ TEST_F(Fourier, BlocksOfTermsInBothKernelsGiveTheSameBytes) {
 }
 
 }  // namespace
+
+// Tables built for fewer terms (a run's largest NCOEFS) give the same bytes
+// as the full tables for every term they serve, at quadrature pairs and at
+// other cosines, and refuse a term beyond them.
+TEST_F(Fourier, TablesForFewerTermsGiveTheSameBytes) {
+    const auto P = rt::testing::henyey_greenstein_table(0.7);
+    for (int terms : {3, 16, 17, 18, 40}) {
+        SCOPED_TRACE("tables for " + std::to_string(terms) + " terms");
+        rt::phase::AngularTables fewer;
+        fewer.terms = terms;
+        rt::phase::build_angular_tables(fewer);
+        for (const double* mu : {&XMU(1), &XMU(6)}) {
+            for (const double other : {XMU(9), 0.37}) {
+                FourierTerms R, T;
+                FOURIER(terms, *mu, other, P, fewer, R, T);
+                FOURIER(terms, *mu, other, P, tables, PR, PT);
+                EXPECT_TRUE(R == PR && T == PT) << "mu " << *mu << ", " << other;
+            }
+        }
+        FourierTerms R, T;
+        EXPECT_THROW(FOURIER(terms + 1, XMU(1), XMU(2), P, fewer, R, T), rt::CheckFailure);
+    }
+}
