@@ -91,7 +91,20 @@ void check_hapke_values(const CaseVariables& v) {
                                                   "HAPKE_B0 is not 0");
 }
 
+// A view is an emission angle from the zenith to short of the horizon,
+// where its cosine, the direction's weight in every path, vanishes.
+void check_views(const CaseVariables& v) {
+    for (int k = 1; k <= NVIEWS; ++k) {
+        const double e = v.EMISANG(k);
+        if (e != NO_VIEW && !(e >= 0.0 && e < 90.0))
+            refuse("EMISANG(" + std::to_string(k) + ") = " + number(e) +
+                   ": an emission angle lies from 0 (looking down from the zenith) to below 90 degrees, or is " +
+                   number(NO_VIEW) + " for no view");
+    }
+}
+
 void check_run_values(const CaseVariables& v) {
+    check_views(v);
     if (v.NCOEFS < 1)
         refuse("NCOEFS = " + std::to_string(v.NCOEFS) + ": a layer needs at least one Fourier term");
     // The database's end record is recognised by these ten characters.

@@ -68,12 +68,19 @@ std::vector<std::string> value_items(CaseVariables& v, const CaseVariable& d) {
 
 void put(text::Sink& out, const std::string& line) { text::write(out, "(A)", {line}); }
 
+bool at_start(CaseVariables& v, const CaseVariable& d) {
+    for (int k = 1; k <= d.elements(); ++k)
+        if (*std::get<double*>(element(v, d, k)) != std::get<double>(d.start)) return false;
+    return true;
+}
+
 }  // namespace
 
-void write_group(text::Sink& out, const CaseVariables& values) {
+void write_group(text::Sink& out, const CaseVariables& values, bool every_variable) {
     CaseVariables v = values;  // element() hands out pointers into a mutable block
     put(out, " &PFUNCS");
     for (const CaseVariable& d : case_variable_table()) {
+        if (!every_variable && !d.echoed_at_start && at_start(v, d)) continue;
         std::string line = " " + std::string(d.name) + " =";
         const std::vector<std::string> items = value_items(v, d);
         for (std::size_t n = 0; n < items.size(); ++n) {

@@ -18,6 +18,10 @@ inline std::string as_text(std::string s) {
     return s;
 }
 
-void write_group(text::Sink& out, const CaseVariables& v);
+// A variable not echoed at its start value (the views) is left out while it
+// keeps it, unless `every_variable`: a run's echo shows the views in every
+// case once one case has set them, so that reading the echoes in turn, each
+// group over the one before, gives back every case.
+void write_group(text::Sink& out, const CaseVariables& v, bool every_variable = false);
 
 }  // namespace rt::layerbuild

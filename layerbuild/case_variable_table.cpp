@@ -34,8 +34,8 @@ CaseVariable per_absorber_and_layer(std::string_view n, AbsorberReals V::*m) {
     return {n, VarType::real, 0, K, S, 2, m, 0.0};
 }
 
-const std::array<CaseVariable, 52>& table() {
-    static const std::array<CaseVariable, 52> t = {
+const std::array<CaseVariable, 53>& table() {
+    static const std::array<CaseVariable, 53> t = {
         text("PLANET", &V::PLANET, 8, padded("titan", 8, ' ')),
         integer("NCOEFS", &V::NCOEFS, MAX_NCOEFS),
         real("WAVL", &V::WAVL, 0.0),
@@ -88,6 +88,7 @@ const std::array<CaseVariable, 52>& table() {
         per_layer("KABS", &V::KABS),
         integer("NTES", &V::NTES, 0),
         integer("IES", &V::IES, 0),
+        {"EMISANG", VarType::real, 0, NVIEWS, 1, 1, &V::EMISANG, NO_VIEW, false},
     };
     return t;
 }

@@ -18,7 +18,7 @@ enum class VarType { integer, real, text };
 using Location = std::variant<int CaseVariables::*, double CaseVariables::*, std::string CaseVariables::*,
                               SlotReals CaseVariables::*, Vec<double, NABSORB> CaseVariables::*,
                               AbsorberReals CaseVariables::*, Vec<int, 2 * NSLOTS> CaseVariables::*,
-                              Vec<std::string, NSLOTS> CaseVariables::*>;
+                              Vec<std::string, NSLOTS> CaseVariables::*, ViewReals CaseVariables::*>;
 
 // Start value of every element of a variable (a text start value has the
 // variable's full length).
@@ -33,6 +33,9 @@ struct CaseVariable {
     int rank;    // number of subscripts: 0, 1 or 2
     Location where;
     StartValue start;
+    // False for a real variable the echo leaves out while every element keeps
+    // its start value (the views, which most cases never set).
+    bool echoed_at_start = true;
 
     int elements() const { return rows * cols; }
 };
@@ -40,7 +43,7 @@ struct CaseVariable {
 // A reference to one element of a variable.
 using Element = std::variant<int*, double*, std::string*>;
 
-// The 52 case variables in declaration order.
+// The 53 case variables in declaration order.
 std::span<const CaseVariable> case_variable_table();
 
 // The descriptor of the named variable (either case), or nullptr.

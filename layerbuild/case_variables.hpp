@@ -13,9 +13,13 @@ namespace rt::layerbuild {
 inline constexpr int NSLOTS = 32;     // layer slots of a case
 inline constexpr int NABSORB = 4;     // gas absorbers
 inline constexpr int MAX_NCOEFS = 256;
+inline constexpr int NVIEWS = 16;     // emission angles a case may ask for
+// An EMISANG entry that asks for no view (the start value).
+inline constexpr double NO_VIEW = -1.0;
 
 using SlotReals = Vec<double, NSLOTS>;
 using AbsorberReals = Mat<double, NABSORB, NSLOTS>;
+using ViewReals = Vec<double, NVIEWS>;
 
 struct CaseVariables {
     std::string PLANET;  // 8 characters
@@ -43,6 +47,7 @@ struct CaseVariables {
     int RAINLAYER = 0;
     SlotReals KABS{};
     int NTES = 0, IES = 0;
+    ViewReals EMISANG{};  // emission angles of the views in degrees, NO_VIEW where none
 
     bool operator==(const CaseVariables&) const = default;
 };

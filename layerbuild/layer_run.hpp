@@ -54,6 +54,8 @@ struct LayerRun {
     bool accurate = true;  // thin starting layers, multiple reflections summed exactly; false after --classic
     int threads = 0;  // --threads: the doubling's worker threads; 0 until chosen by the Fourier terms
     db::Writer db;
+    bool echo_views = false;  // a case of the run has asked for views: every later echo shows EMISANG
+    std::vector<double> sun_cosines;  // the run's true suns, the first extra directions of every case
     // The space of the database of an earlier run, given back meanwhile.
     FileRelease old_database{doubling.pool.background()};
     text::ConsoleSink console;

@@ -14,6 +14,7 @@
 #include "layerbuild/case_records.hpp"
 #include "layerbuild/case_sequence.hpp"
 #include "layerbuild/case_variable_table.hpp"
+#include "layerbuild/case_views.hpp"
 #include "layerbuild/layer_lines.hpp"
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/layer_rehearsal.hpp"
@@ -71,9 +72,7 @@ void open_output_files(LayerRun& run, const std::vector<double>& suns) {
     run.db.open(DATABASE_FILE, "tape10_rec_nos");
     run.db.NREC = 1;
     run.db.extra.open(EXTRA_DATABASE, suns);
-    std::vector<double> cosines;
-    for (double THETA : suns) cosines.push_back(db::solar_cosine(THETA));
-    run.db.extra.set_cosines(cosines);
+    for (double THETA : suns) run.sun_cosines.push_back(db::solar_cosine(THETA));
     // Another thread writes the collected records while the doubling goes on.
     run.db.write_behind(run.threads > 1 ? &run.doubling.pool.background() : nullptr);
     open_report(run.tau_w, "TAU&W.wpd");
@@ -113,7 +112,8 @@ void start_case(LayerRun& run) {
     run.tables.clear();
     text::write(run.single_out, "(1X, A)", {v.TITLE.substr(0, 130)});
     text::write(run.single_out, "('0')");
-    write_group(run.single_out, v);
+    run.echo_views = run.echo_views || !view_angles(v).empty();
+    write_group(run.single_out, v, run.echo_views);
     for (text::Sink* out : {static_cast<text::Sink*>(&run.console), static_cast<text::Sink*>(&run.single_out),
                             static_cast<text::Sink*>(&run.tau_w)})
         text::write(*out, "(' BEGINNING WAVELENGTH INTERVAL ', F6.3, ' TO ', F6.3)", {v.WAVLMIN, v.WAVLMAX});
@@ -148,7 +148,15 @@ int most_fourier_terms(const std::vector<CaseInput>& cases) {
 
 }  // namespace
 
+// The case's extra directions: the run's suns, then the case's views.
+void set_extra_directions(LayerRun& run) {
+    std::vector<double> cosines = run.sun_cosines;
+    for (double mu : view_cosines(run.vars)) cosines.push_back(mu);
+    run.db.extra.set_cosines(cosines);
+}
+
 void process_case(LayerRun& run) {
+    set_extra_directions(run);
     start_case(run);
     const bool ground = layer_loop(run);
     write_case_records(run, ground);

@@ -48,6 +48,7 @@ CaseVariables awkward_values() {
     v.GR = -0.0;
     v.RAINLAYER = 2147483647;
     v.IES = -2147483647 - 1;
+    for (int k = 1; k <= NVIEWS; ++k) v.EMISANG(k) = k % 4 ? 5.5 * k : NO_VIEW;
     return v;
 }
 
@@ -81,13 +82,31 @@ TEST(CaseFileEcho, IsOneGroupWithOneAssignmentPerVariable) {
     EXPECT_EQ(sink.lines.back(), " /");
     // Start values are short enough for one line each, in declaration order.
     ASSERT_EQ(sink.lines.size(), 54u);
-    const auto table = case_variable_table();
-    for (std::size_t k = 0; k < table.size(); ++k)
-        EXPECT_EQ(sink.lines[k + 1].rfind(" " + std::string(table[k].name) + " = ", 0), 0u) << sink.lines[k + 1];
+    // The views, unset, are left out.
+    std::size_t line = 1;
+    for (const CaseVariable& d : case_variable_table()) {
+        if (!d.echoed_at_start) continue;
+        EXPECT_EQ(sink.lines[line].rfind(" " + std::string(d.name) + " = ", 0), 0u) << sink.lines[line];
+        ++line;
+    }
+    EXPECT_EQ(line, sink.lines.size() - 1);
     EXPECT_EQ(sink.lines[2], " NCOEFS = 256");
     EXPECT_EQ(sink.lines[4], " DELTAP = 32*0.0");
     EXPECT_EQ(sink.lines[30], " THETA_MIN = 32*1.0E+30");
     EXPECT_EQ(sink.lines[34], " SIZFN = '" + std::string(20, ' ') + "'");
+}
+
+// A case with views echoes EMISANG, and the echo reads back to the case.
+TEST(CaseFileEcho, ShowsTheViewsOnceOneIsSet) {
+    CaseVariables v = start_values();
+    v.EMISANG(2) = 30.0;
+    rt::text::StringSink sink;
+    write_group(sink, v);
+    ASSERT_EQ(sink.lines.size(), 55u);
+    EXPECT_EQ(sink.lines[53], " EMISANG = -1.0, 30.0, 14*-1.0");
+    CaseVariables back = start_values();
+    ASSERT_TRUE(rt::layerbuild::testing::read_first_group(echo_text(v), back));
+    EXPECT_TRUE(back == as_echoed(v));
 }
 
 TEST(CaseFileEcho, LongListsAreWrappedBetweenValues) {

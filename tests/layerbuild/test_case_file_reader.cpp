@@ -15,7 +15,7 @@ using rt::layerbuild::testing::read_first_group;
 using rt::layerbuild::testing::read_one;
 using rt::layerbuild::testing::start_values;
 
-TEST(CaseVariableTable, DeclaresTheFiftyTwoVariablesInGroupOrder) {
+TEST(CaseVariableTable, DeclaresTheFiftyThreeVariablesInGroupOrder) {
     const char* expected[] = {
         "PLANET",   "NCOEFS",   "WAVL",    "DELTAP",    "SPABND",  "NMIE",     "F1",       "G1",
         "G2",       "WP",       "A",       "B",         "AMU1",    "AMU2",     "WMIE",     "MRABSORB",
@@ -23,9 +23,9 @@ TEST(CaseVariableTable, DeclaresTheFiftyTwoVariablesInGroupOrder) {
         "TAUABS",   "NMIEPTS",  "RSURFACE", "XLARGE",   "G",       "THETA_MIN", "TAUTAB",  "WTAB",
         "PHASETAB", "SIZFN",    "STRUCFN", "LAYERDEF",  "WAVLMIN", "WAVLMAX",  "GR",       "F0",
         "CH4FAC",   "HAPKE_B0", "HAPKE_B", "HAPKE_C",   "HAPKE_H", "AGG_FN",   "TAUAGG",   "WAGG",
-        "RAINLAYER", "KABS",    "NTES",    "IES"};
+        "RAINLAYER", "KABS",    "NTES",    "IES",      "EMISANG"};
     const auto table = case_variable_table();
-    ASSERT_EQ(table.size(), 52u);
+    ASSERT_EQ(table.size(), 53u);
     for (std::size_t k = 0; k < table.size(); ++k) EXPECT_EQ(table[k].name, expected[k]) << "entry " << k + 1;
 }
 

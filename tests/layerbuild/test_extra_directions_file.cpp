@@ -13,6 +13,7 @@
 #include "database/extra_directions_file.hpp"
 #include "database/layer_database.hpp"
 #include "numerics/gauss_legendre.hpp"
+#include "layerbuild/layerbuild_run_helpers.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -125,6 +126,104 @@ TEST(ExtraDirectionsFile, HapkeGroundRowsAreItsReflectance) {
         }
         EXPECT_NEAR(x->S(1, NMU + 1), t.S(4, 4), 1e-9 * big);
     }
+}
+
+// The views of a case (EMISANG) follow the suns in every block of their
+// case: a view on a quadrature cosine reproduces that cosine's rows, a view
+// at the sun's angle is the sun's direction, a thin layer's view rows are
+// its single scattering, and the views carry over to the next group until
+// a group sets them back to -1.
+TEST(ExtraDirectionsFile, ViewsFollowTheSunsInTheBlocksOfTheirCase) {
+    rt::Cosines XMU, WT;
+    rt::GAULEG(0.0, 1.0, XMU, WT, 11);
+    const std::string on_cosine = rt::testing::full_precision(std::acos(XMU(7)) / RAD);
+    const std::string layer = " PLANET = 'none', NCOEFS = 4, WAVLMIN = 0.45, WAVLMAX = 0.55, F0 = 1,\n"
+                              " TAUHG(1) = 1e-5, WP(1) = 0.9, F1(1) = 1, G1(1) = 0.5, SPABND(2) = -1, GR = 0.3,\n";
+    ScratchDir dir;
+    dir.write("THETAS_LAYER.DAT", "60\n");
+    dir.write("namlist.int", "&PFUNCS WAVL = 0.5," + layer + " EMISANG = 35, " + on_cosine + ", 60 /\n" +
+                                 "&PFUNCS WAVL = 0.52 /\n&PFUNCS WAVL = 0.54, EMISANG = 16*-1 /\n");
+    const auto r = dir.run(SKYRT_LAYERBUILD);
+    ASSERT_EQ(r.status, 0) << r.console;
+    // The echoes, read in turn, give the views of each case.
+    const auto echoed = rt::layerbuild::testing::echoed_cases(dir.lines("SINGLE.OUT"));
+    ASSERT_EQ(echoed.size(), 3u);
+    EXPECT_EQ(echoed[1].EMISANG(3), 60.0);
+    EXPECT_EQ(echoed[2].EMISANG(3), rt::layerbuild::NO_VIEW);
+    rt::db::ExtraReader extra;
+    ASSERT_TRUE(extra.open(dir.file("TAPE10X.DAT").string()));
+    rt::db::Reader database;
+    ASSERT_TRUE(database.open(dir.file("TAPE10I.DAT").string()));
+    const std::vector<int> records = term_records(dir);
+    ASSERT_EQ(records.size(), 3u * (4u + 1u));  // per case: the haze's 4 terms, the ground
+    auto x = std::make_unique<rt::db::ExtraTermRecord>();
+    const double sun = std::cos(60.0 * RAD);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const bool views = n < 10;
+        SCOPED_TRACE("record " + std::to_string(records[n]));
+        ASSERT_TRUE(extra.read_term(records[n], *x));
+        ASSERT_EQ(x->NE, views ? 4 : 1);
+        EXPECT_EQ(x->MU(1), sun);
+        if (!views) continue;
+        EXPECT_EQ(x->MU(2), std::cos(35.0 * RAD));
+        EXPECT_EQ(x->MU(4), sun);
+        rt::db::TermRecord t;
+        database.read_term(records[n], t);
+        double big = 0.0;
+        for (int j = 1; j <= NMU; ++j) big = std::max(big, std::fabs(t.S(7, j)));
+        for (int j = 1; j <= NMU + 4; ++j) {
+            // The view at the sun's angle is the sun, to the last bit.
+            EXPECT_EQ(x->S(3 + 1, j), x->S(1, j));
+            EXPECT_EQ(x->T(3 + 1, j), x->T(1, j));
+            if (j > NMU) continue;
+            EXPECT_NEAR(x->S(3, j), t.S(7, j), 1e-9 * big);
+            EXPECT_NEAR(x->T(3, j), t.T(7, j), 1e-9 * big);
+        }
+        const bool ground = n % 5 == 4;
+        // A layer of depth tau scatters a second time a fraction of order
+        // w tau ln(1 / tau) of what it scatters once, 1e-4 here; the ground
+        // reflects 4 GR mu mu'.
+        for (int e = 1; e <= 4; ++e)
+            for (int b = 1; b <= NMU + 4; ++b) {
+                const double mb = b <= NMU ? XMU(b) : x->MU(b - NMU);
+                if (ground)
+                    EXPECT_NEAR(x->S(e, b), 4.0 * 0.3 * x->MU(e) * mb, 1e-15);
+                else
+                    EXPECT_NEAR(x->S(e, b), x->SS(e, b), 1e-3 * std::fabs(x->SS(e, b)) + 1e-18) << e << ", " << b;
+            }
+    }
+}
+
+// Views are directions of zero weight: asking for them leaves the
+// quadrature's records and the suns' results as they are, bit for bit.
+TEST(ExtraDirectionsFile, ViewsLeaveTheRecordsAndTheSunsResultsAlone) {
+    ScratchDir plain, viewed;
+    for (const ScratchDir* dir : {&plain, &viewed}) {
+        dir->copy_fixture("layerbuild/two_layers_lambert.int", "namlist.int");
+        dir->write("THETAS_LAYER.DAT", "60\n");
+    }
+    std::string text = viewed.read("namlist.int");
+    text.insert(text.rfind('/'), " EMISANG = 0, 35, 71.5\n");
+    viewed.write("namlist.int", text);
+    for (const ScratchDir* dir : {&plain, &viewed}) {
+        ASSERT_EQ(dir->run(SKYRT_LAYERBUILD).status, 0);
+        ASSERT_EQ(dir->run(SKYRT_SKYADD).status, 0);
+    }
+    rt::db::Reader a, b;
+    ASSERT_TRUE(a.open(plain.file("TAPE10I.DAT").string()));
+    ASSERT_TRUE(b.open(viewed.file("TAPE10I.DAT").string()));
+    for (int rec : term_records(plain)) {
+        rt::db::TermRecord ta, tb;
+        a.read_term(rec, ta);
+        b.read_term(rec, tb);
+        EXPECT_TRUE(ta.S == tb.S && ta.T == tb.T && ta.SS == tb.SS && ta.TS == tb.TS) << "record " << rec;
+    }
+    // The band's albedos below their dated first line.
+    std::vector<std::string> alb_a = plain.lines("INTENSI.ALB"), alb_b = viewed.lines("INTENSI.ALB");
+    ASSERT_GT(alb_a.size(), 1u);
+    alb_a.erase(alb_a.begin());
+    alb_b.erase(alb_b.begin());
+    EXPECT_EQ(alb_a, alb_b);
 }
 
 }  // namespace

@@ -56,8 +56,9 @@ void expect_same_for_every_thread_count(const ScratchDir& dir, const Outputs& se
         EXPECT_EQ(o.albedo, serial.albedo);
         EXPECT_EQ(o.done, serial.done);
         ASSERT_EQ(o.results.empty(), serial.results.empty());
-        if (!o.results.empty())
+        if (!o.results.empty()) {
             EXPECT_EQ(skytest::netcdf_difference(o.results.string(), serial.results.string()), "");
+        }
     }
 }
 
