@@ -87,8 +87,11 @@ public:
         check(nc_def_var_fill(id_, vars_.at(var), 0, &value), std::string("fill value of ") + var);
     }
 
-    // Stored in chunks of the given extents (one case of a variable that
-    // grows case by case). The cases are written in order and never read
+    // Stored in chunks of the given extents (at most one case of a variable
+    // that grows case by case), uncompressed: a chunk never written (a level
+    // or Fourier term the case does not have) takes no room and reads as
+    // the fill value, so the file holds little beyond the values themselves,
+    // and deflating them would cost more than all the text reports. The cases are written in order and never read
     // back, so a chunk is finished once the writing has passed it: the
     // library keeps room for two of them, and the memory of a run does not
     // grow with its cases.
@@ -97,11 +100,6 @@ public:
         std::size_t bytes = sizeof(double);
         for (std::size_t n : extents) bytes *= n;
         check(nc_set_var_chunk_cache(id_, vars_.at(var), 2 * bytes, 3, 1.0f), std::string("chunk cache of ") + var);
-    }
-    // Lossless deflate in chunks of one case.
-    void compress(const char* var, const Sizes& extents) {
-        chunk(var, extents);
-        check(nc_def_var_deflate(id_, vars_.at(var), 1, 1, 4), std::string("compression of ") + var);
     }
 
     void put(const char* var, const std::vector<double>& v) { put_at(var, {0}, {v.size()}, v); }
@@ -424,13 +422,16 @@ void define_case_variables(NcFile& f) {
     f.fill_with("case_band", 0);
 }
 
-const Sizes INTENSITY_CHUNK = {1, MAX_LEVELS, NAZ, NMU};
+// Chunks of one level of one case, and of TERMS_PER_CHUNK Fourier terms:
+// a case fills whole chunks, and its missing levels and terms leave none.
+const Sizes INTENSITY_CHUNK = {1, 1, NAZ, NMU};
+constexpr std::size_t TERMS_PER_CHUNK = 16;
 
 void define_intensity(NcFile& f, const char* name, const char* units, const char* long_name) {
     f.var(name, NC_DOUBLE, {"case", "level", "azimuth", "mu"}, units, long_name);
     f.fill_with_nan(name);
     f.att(name, "coordinates", "emission_angle mu_weight pressure");
-    f.compress(name, INTENSITY_CHUNK);
+    f.chunk(name, INTENSITY_CHUNK);
 }
 
 void define_level_variables(NcFile& f) {
@@ -452,22 +453,22 @@ void define_top_variables(NcFile& f) {
     f.var("toa_bidirectional_reflectance", NC_DOUBLE, {"case", "azimuth", "mu"}, "1",
           "reflectance factor of the atmosphere at the top, for the sun of level 1: upward_reflectance at level 1");
     f.att("toa_bidirectional_reflectance", "coordinates", "emission_angle");
-    f.compress("toa_bidirectional_reflectance", {1, NAZ, NMU});
+    f.chunk("toa_bidirectional_reflectance", {1, NAZ, NMU});
     f.var("toa_multiple_scattering_reflection", NC_DOUBLE, {"case", "fourier_term", "mu", "mu_incident"}, "1",
           "Fourier term of the reflection matrix of the whole atmosphere and its ground, 4 mu mu0 R(mu, mu0), "
           "less its single-scattering part; the single scattering follows exactly from layer_phase_function");
     f.fill_with_nan("toa_multiple_scattering_reflection");
-    f.compress("toa_multiple_scattering_reflection", {1, MAX_TERMS, NMU, NMU});
+    f.chunk("toa_multiple_scattering_reflection", {1, TERMS_PER_CHUNK, NMU, NMU});
     f.var("toa_multiple_scattering_reflection_sun", NC_DOUBLE, {"case", "fourier_term", "mu"}, "1",
           "toa_multiple_scattering_reflection for the true sun of level 1 (solar_zenith_angle at level 1), "
           "computed for that incidence rather than interpolated between the mu_incident");
     f.fill_with_nan("toa_multiple_scattering_reflection_sun");
-    f.compress("toa_multiple_scattering_reflection_sun", {1, MAX_TERMS, NMU});
+    f.chunk("toa_multiple_scattering_reflection_sun", {1, TERMS_PER_CHUNK, NMU});
     f.var("layer_phase_function", NC_DOUBLE, {"case", "level", "scattering_angle"}, "1",
           "phase function (mean 1 over the sphere) of the layer block below the level, untruncated; for a Hapke "
           "ground the ground's phase function");
     f.fill_with_nan("layer_phase_function");
-    f.compress("layer_phase_function", {1, MAX_BLOCKS, NANG});
+    f.chunk("layer_phase_function", {1, 1, NANG});
 }
 
 void define_standard_names(NcFile& f) {
