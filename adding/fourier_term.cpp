@@ -1,6 +1,10 @@
 #include "adding/fourier_term.hpp"
 
+#include <exception>
+#include <string>
+
 #include "adding/fluxes.hpp"
+#include "base/stop.hpp"
 
 namespace rt::sky {
 
@@ -36,6 +40,10 @@ void run_fourier_term(const CaseView& view, TermWorker& worker, int M, TermOutpu
     term.clear();
     try {
         sweeps(view, worker, M, term);
+    } catch (const Stop& s) {
+        // A numerical stop says in which term it came; the run adds the case.
+        term.failure = std::make_exception_ptr(
+            s.status() == 1 ? s : stop_in(s, " The adding stopped in Fourier term " + std::to_string(M) + "."));
     } catch (...) {
         term.failure = std::current_exception();
     }

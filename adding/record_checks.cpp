@@ -51,10 +51,19 @@ void check_interval_record(const db::IntervalRecord& r, const RecordPlace& place
     require_albedo(place, "GR", r.GR);
     require_finite(place, "F0", r.F0);
     if (!(r.F0 > 0.0)) refuse(place, "the solar flux F0 = " + number(r.F0) + " is not positive");
-    for (int L = 1; L <= r.NLAY; ++L)
+    int largest = 0;
+    for (int L = 1; L <= r.NLAY; ++L) {
         if (r.MAXCO(L) > r.MMAX)
             refuse(place, "MMAX = " + std::to_string(r.MMAX) + ", but block " + std::to_string(L) + " has " +
                               std::to_string(r.MAXCO(L)) + " Fourier terms; the terms above MMAX would be dropped");
+        largest = std::max(largest, r.MAXCO(L));
+    }
+    // A layer slot of optical depth 0 writes no block but counts its three
+    // Rayleigh terms in MMAX; no layer program writes a larger MMAX.
+    if (r.MMAX > std::max(largest, RAYLEIGH_TERMS))
+        refuse(place, "MMAX = " + std::to_string(r.MMAX) + ", but the largest block has " + std::to_string(largest) +
+                          " Fourier terms, and a layer of optical depth 0 counts " + std::to_string(RAYLEIGH_TERMS) +
+                          "; the layer program writes no larger MMAX");
 }
 
 void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPlace& place) {

@@ -2,8 +2,9 @@
 // What the adding program accepts from the layer database. The layer
 // program writes finite numbers only, albedos between 0 and 1, a positive
 // optical depth for every atmospheric block and an MMAX that covers every
-// block's terms; a record that breaks one of these, or a database that ends
-// before its end record, is refused with the record and the case it lies in.
+// block's terms and no more than a zero-depth layer adds; a record that
+// breaks one of these, or a database that ends before its end record, is
+// refused with the record and the case it lies in.
 #include <optional>
 #include <string>
 
@@ -43,7 +44,11 @@ struct RecordPlace {
 [[noreturn]] void database_ends(const RecordPlace& place, const std::string& how);
 
 void check_hapke_record(const db::HapkeRecord& r, const RecordPlace& place);
-// MAXCO and NLAY are checked by the reader against the table sizes.
+// The Fourier terms of a layer that scatters by Rayleigh alone.
+inline constexpr int RAYLEIGH_TERMS = 3;
+
+// MAXCO and NLAY are checked by the reader against the table sizes; MMAX
+// lies between the largest MAXCO and the larger of it and RAYLEIGH_TERMS.
 void check_interval_record(const db::IntervalRecord& r, const RecordPlace& place);
 // Block L of NLAY; the last block may be the ground, of optical depth 0.
 void check_term_record(const db::TermRecord& r, int L, int NLAY, const RecordPlace& place);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "doubling/layer_product.hpp"
@@ -13,7 +14,8 @@ namespace rt::doubling {
 
 namespace {
 
-[[noreturn]] void singular(int k, double pivot, double norm, double TAU0, const Reports& reports) {
+[[noreturn]] void singular(int k, double pivot, double norm, double TAU0, int MTERM,
+                           const Reports& reports) {
     text::write(reports.single_out,
                 "(/, 10X, 'SINGULAR MULTIPLE-REFLECTION SYSTEM AT PIVOT ', I2, 5X, E13.6, /, 10X, 'PIVOT = ', "
                 "E15.5, '   LARGEST ROW SUM = ', E15.5, /, /)",
@@ -23,14 +25,15 @@ namespace {
                 "(' The multiple reflections between two layers of TAU = ', G15.5, ' do not die out:', /, "
                 "' I - (R D)**2 is singular to working precision (pivot ', I2, ' = ', 1P, E12.5, ').')",
                 {TAU0, k, pivot});
-    throw stop_code(16, " The doubling of a layer stopped on a divergent series: its single-scattering albedo "
-                        "or phase function makes it reflect more than it receives; check the layer's albedo.");
+    throw stop_code(16, " The doubling of a layer stopped on a divergent series in Fourier term " +
+                            std::to_string(MTERM) + ": its single-scattering albedo or phase function makes it "
+                            "reflect more than it receives; check the layer's albedo.");
 }
 
 // LU factorisation with partial pivoting of A, in place; pivot(k) is the row
 // swapped with row k at step k. Stops when a pivot is at the level of the
 // rounding errors of A.
-void factorise(Matrix11& A, Vec<int, NMU>& pivot, double TAU0, const Reports& reports) {
+void factorise(Matrix11& A, Vec<int, NMU>& pivot, double TAU0, int MTERM, const Reports& reports) {
     double norm = 0.0;
     for (int i = 1; i <= NMU; ++i) {
         double row = 0.0;
@@ -43,7 +46,7 @@ void factorise(Matrix11& A, Vec<int, NMU>& pivot, double TAU0, const Reports& re
         for (int i = k + 1; i <= NMU; ++i)
             if (std::fabs(A(i, k)) > std::fabs(A(p, k))) p = i;
         pivot(k) = p;
-        if (!(std::fabs(A(p, k)) > tiny)) singular(k, A(p, k), norm, TAU0, reports);
+        if (!(std::fabs(A(p, k)) > tiny)) singular(k, A(p, k), norm, TAU0, MTERM, reports);
         if (p != k)
             for (int j = 1; j <= NMU; ++j) std::swap(A(k, j), A(p, j));
         for (int i = k + 1; i <= NMU; ++i) {
@@ -85,7 +88,7 @@ void exact_reflection_sums(DoublingState& st, double f, const Reports& reports) 
     // (R D)^2 = (R D R) D.
     for (int j = 1; j <= NMU; ++j)
         for (int i = 1; i <= NMU; ++i) w.A(i, j) = (i == j ? 1.0 : 0.0) - RR(i, j) * f * w.C(j);
-    factorise(w.A, w.pivot, st.TAU0, reports);
+    factorise(w.A, w.pivot, st.TAU0, st.MTERM, reports);
     solve_symmetric(w.A, w.pivot, st.S, w.QO);
     solve_symmetric(w.A, w.pivot, RR, w.QE);
 }

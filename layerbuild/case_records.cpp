@@ -6,6 +6,7 @@
 #include "doubling/layer_doubling.hpp"
 #include "layerbuild/layer_loop.hpp"
 #include "layerbuild/taumol.hpp"
+#include "base/message_text.hpp"
 #include "base/stop.hpp"
 #include "surface/hapke.hpp"
 #include "surface/lambert.hpp"
@@ -108,8 +109,14 @@ double double_layers(LayerRun& run) {
         cur.WLAYER = t.WL(L);
         cur.NCOEF = t.MAXCO(L);
         if (!(t.TAUL(L) > 0)) continue;
-        const double f = doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console},
-                                          run.doubling, run.accurate);
+        double f = 0.0;
+        try {
+            f = doubling::DOUBLE(t.TAUL(L), cur, run.angular, run.db, {run.single_out, run.console}, run.doubling,
+                                 run.accurate);
+        } catch (const Stop& s) {
+            throw stop_in(s, " Layer " + std::to_string(L) + " (optical depth " + number(t.TAUL(L)) +
+                                 ", single-scattering albedo " + number(t.WL(L)) + ") could not be doubled.");
+        }
         if (f > 0.0)
             text::write(run.console,
                         "(' Layer ', I2, ': a forward peak of ', F5.1, ' % of the scattering (F = ', F6.4, ') is ', "
@@ -135,12 +142,17 @@ void write_ground(LayerRun& run, double TAUTOT) {
 
 }  // namespace
 
+CaseBlocks checked_case_blocks(const LayerRun& run, bool ground) {
+    const CaseBlocks blocks = case_blocks(run.tables, ground);
+    check_block_count(blocks.count, run.vars, run.tables.NBOT + 1);
+    return blocks;
+}
+
 void write_case_records(LayerRun& run, bool ground) {
     const CaseVariables& v = run.vars;
     // Checked before the case's first record, so that a refused case leaves
     // the database ending with the last complete case.
-    const CaseBlocks blocks = case_blocks(run.tables, ground);
-    check_block_count(blocks.count, v, run.tables.NBOT + 1);
+    const CaseBlocks blocks = checked_case_blocks(run, ground);
     run.db.put_title(v.TITLE, "(I4, '  TITLE')");
     run.db.put_hapke({v.HAPKE_B0, v.HAPKE_B, v.HAPKE_C, v.HAPKE_H}, "(I4, '  Hapke B0, B, C, and H')");
     write_interval_record(run, blocks, ground);

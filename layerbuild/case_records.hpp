@@ -14,6 +14,10 @@ struct CaseBlocks {
 };
 CaseBlocks case_blocks(const CaseTables& t, bool ground);
 
+// The blocks of the case in the tables, refused when there are none or more
+// than the adding program can walk.
+CaseBlocks checked_case_blocks(const LayerRun& run, bool ground);
+
 void write_case_records(LayerRun& run, bool ground);
 
 }  // namespace rt::layerbuild

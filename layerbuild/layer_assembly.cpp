@@ -62,15 +62,15 @@ void particles(LayerRun& run, int L, LayerOptics& o, double& DPW) {
     const int L1 = run.tables.LAYER1(L), L2 = run.tables.LAYER2(L);
     if (!has_particles(v, L)) return;
     require_wavelength(v.WAVL, L, "particle optics");
-    particles::IRRSCAT(particle_inputs(v, L, L1, L2), cur, run.particle_work, run.single_out, run.console);
+    particles::IRRSCAT(particle_inputs(v, L, L1, L2), cur, run.particle_work, *run.single_lines, *run.console_lines);
     double NPART = 0;
     if (v.TAUMIE(L) == 0 && v.NMIE(L) == 0) {
-        DPW = CLOUDFIL(L, v.STRUCFN, L1, L2, run.particle_structure, run.console);
+        DPW = CLOUDFIL(L, v.STRUCFN, L1, L2, run.particle_structure, *run.console_lines);
         cur.LCUR = L;
         // The number of particles comes from the size-distribution file,
         // which an analytic population has not read yet.
         particles::SizeDistribution& sizes = run.particle_work.sizes;
-        if (sizes.NBINS == 0 || sizes.SIZFN != v.SIZFN) particles::SIZFIL(v.SIZFN, sizes, run.console);
+        if (sizes.NBINS == 0 || sizes.SIZFN != v.SIZFN) particles::SIZFIL(v.SIZFN, sizes, *run.console_lines);
         NPART = particles::SIZTOT(sizes, {L, L1, L2});
     } else {
         NPART = v.NMIE(L);
@@ -89,7 +89,7 @@ void aggregates(LayerRun& run, int L, LayerOptics& o) {
     }
     require_wavelength(v.WAVL, L, "aggregate optics");
     particles::AGG2(L, v.WAVL, v.AMU1(L), v.AMU2(L), v.STRUCFN, run.tables.LAYER1(L), run.tables.LAYER2(L),
-                    run.aggregates, o.c.TAGG, o.c.WAGGL, o.c.PAGG, run.agg_work, run.console);
+                    run.aggregates, o.c.TAGG, o.c.WAGGL, o.c.PAGG, run.agg_work, *run.console_lines);
     if (v.TAUAGG(L) != 0) o.c.TAGG = v.TAUAGG(L);
     if (v.WAGG(L) != 0) o.c.WAGGL = v.WAGG(L);
 }
@@ -145,7 +145,7 @@ void assemble_layer(LayerRun& run, int L, LayerOptics& o) {
     aggregates(run, L, o);
 
     if (!is_blank(v.STRUCFN) && v.DELTAP(L) == 0 && v.SPABND(L) != -1)
-        DPW = CLOUDML(L, v.STRUCFN, run.tables.LAYER1(L), run.tables.LAYER2(L), run.gas_structure, run.console);
+        DPW = CLOUDML(L, v.STRUCFN, run.tables.LAYER1(L), run.tables.LAYER2(L), run.gas_structure, *run.console_lines);
     run.DP(L) = v.DELTAP(L) != 0 ? v.DELTAP(L) : DPW;
 
     o.c.TRAY = v.TAURAY(L) < 0 ? 0.0 : v.TAURAY(L);
@@ -166,18 +166,32 @@ double total_depth(const LayerOptics& o) {
     return o.c.TRAY + o.c.THG + o.c.TPART + o.TABS + o.c.TTAB + o.c.TAGG;
 }
 
+// The component depths of a layer, for the messages.
+std::string depths_of(const LayerOptics& o) {
+    return "Rayleigh " + number(o.c.TRAY) + ", particles " + number(o.c.TPART) + ", aggregates " + number(o.c.TAGG) +
+           ", haze " + number(o.c.THG) + ", tabulated " + number(o.c.TTAB) + ", absorption " + number(o.TABS);
+}
+
+// Far beyond any layer that is not already semi-infinite (a depth of a few
+// hundred is), and far below the depths whose doubling overflows.
+constexpr double MAX_LAYER_DEPTH = 1e100;
+
 // Values so large or small that the optics overflow (a huge optical depth, a
 // wavelength far outside any band) would carry infinities and NaN into the
-// reports and records: the run stops and names the layer.
+// reports and records, and a depth beyond MAX_LAYER_DEPTH into the doubling:
+// the run stops and names the layer.
 void check_finite(int L, const LayerOptics& o, double TSCA) {
     const double values[] = {o.c.TRAY, o.c.TPART, o.c.TAGG, o.c.THG, o.c.TTAB, o.TABS, o.TTOT, TSCA};
     for (double x : values)
         if (!std::isfinite(x))
-            throw stop_message(" Layer " + std::to_string(L) + ": its optical depths are not finite (Rayleigh " +
-                               std::to_string(o.c.TRAY) + ", particles " + std::to_string(o.c.TPART) +
-                               ", aggregates " + std::to_string(o.c.TAGG) + ", haze " + std::to_string(o.c.THG) +
-                               ", tabulated " + std::to_string(o.c.TTAB) + ", absorption " + std::to_string(o.TABS) +
-                               "). Run aborted.");
+            throw stop_message(" Layer " + std::to_string(L) + ": its optical depths are not finite (" +
+                               depths_of(o) + "). Run aborted.");
+    if (o.TTOT > MAX_LAYER_DEPTH)
+        throw stop_message(" Layer " + std::to_string(L) + ": its optical depth " + number(o.TTOT) + " (" +
+                           depths_of(o) + ") is beyond " + number(MAX_LAYER_DEPTH) +
+                           "; a layer of depth a few hundred is already semi-infinite, so give it such a depth "
+                           "(TAURAY, TAUMIE, TAUAGG, TAUHG, TAUTAB, TAUABS or the columns they are formed from). "
+                           "Run aborted.");
 }
 
 void check_layer_optics(int L, const LayerOptics& o, double WPART) {

@@ -23,8 +23,8 @@ bool ends_atmosphere(const CaseVariables& v, int L, const LayerOptics& o) {
 }
 
 void write_both(LayerRun& run, std::string_view layout, std::initializer_list<text::Value> values) {
-    text::write(run.console, layout, values);
-    text::write(run.tau_w, layout, values);
+    text::write(*run.console_lines, layout, values);
+    text::write(*run.tau_w_lines, layout, values);
 }
 
 void ground_slot(LayerRun& run, int L) {
@@ -61,14 +61,14 @@ void atmospheric_layer(LayerRun& run, int L, const LayerOptics& o) {
     cur.WLAYER = t.WL(L);
     t.MAXCO(L) = cur.NCOEF;
     cur.FGL = t.FG(L);
-    phase::PHAZE(L, o.c, {v.A(L), v.B(L), v.AMU1(L), v.AMU2(L)}, cur, run.single_out, run.console);
+    phase::PHAZE(L, o.c, {v.A(L), v.B(L), v.AMU1(L), v.AMU2(L)}, cur, *run.single_lines, *run.console_lines);
     t.PHLAY(L) = cur.PFUNC;
     // The phase function of a layer that will be doubled must be one, at
     // most without a forward peak: checked before any record of the case.
     if (t.TAUL(L) > 0 && cur.WLAYER != 0) {
         const bool tabulated = o.c.TTAB * o.c.WTB > 0;
         phase::check_scatter_fraction(phase::PHASD(cur.PFUNC, run.angular), cur.PFUNC, L,
-                                      tabulated ? o.c.PHTAB : "", run.console);
+                                      tabulated ? o.c.PHTAB : "", *run.console_lines);
     }
 }
 

@@ -61,6 +61,12 @@ struct LayerRun {
     text::ConsoleSink console;
     text::FileSink single_out;  // SINGLE.OUT
     text::FileSink tau_w;       // TAU&W.wpd
+    // Where the layer loop writes its lines: the console and the reports,
+    // or, when the loop runs ahead of the outputs to check a case, sinks
+    // that hold them back.
+    text::Sink* console_lines = &console;
+    text::Sink* single_lines = &single_out;
+    text::Sink* tau_w_lines = &tau_w;
 
     // Everything written so far into the files' temporaries: a full disk
     // shows at the end of the case it stops.

@@ -17,6 +17,7 @@
 #include "layerbuild/case_views.hpp"
 #include "layerbuild/layer_lines.hpp"
 #include "layerbuild/layer_loop.hpp"
+#include "layerbuild/layer_rehearsal.hpp"
 #include "layerbuild/run_files.hpp"
 #include "layerbuild/taumol.hpp"
 #include "base/stop.hpp"
@@ -186,9 +187,13 @@ void LAYERBUILD(LayerRun& run) {
                          "left as they were");
     const std::string case_file = case_file_bytes();
     CaseChecker checker(run.console);
+    LayerRehearsal rehearsal(run.console);
     for (std::size_t k = 0; k < cases.size(); ++k)
         for_case(static_cast<int>(k + 1), cases[k], ", before any output was written; the files of an earlier run "
-                 "are left as they were.", [&] { checker.check(cases[k].vars); });
+                 "are left as they were.", [&] {
+                     checker.check(cases[k].vars);
+                     rehearsal.check(cases[k].vars);
+                 });
 
     const std::vector<double> suns = read_suns();
 

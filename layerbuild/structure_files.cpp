@@ -24,7 +24,7 @@ void read_table(const std::string& FNAME, std::string_view layout, StructureTabl
             std::string extra;
             if (!in.next(extra)) return;
             text::write(console, "(' Too many layers in structure file ', A)", {FNAME});
-            throw stop_message("Too many layers\n The structure file " + FNAME + " holds more than " +
+            throw stop_message("Too many layers\n The structure file " + trimmed(FNAME) + " holds more than " +
                                std::to_string(MAX_STRUCTURE_LINES - 1) + " layers.");
         }
         int number = 0;
@@ -55,7 +55,10 @@ double thickness(int L, const std::string& FNAME, int LAYER1, int LAYER2, std::s
                     "(' Specified layer number exceeds those in ', 'structure file ', A, '.  LAYER1 = ', I2, "
                     "' and LAYER2 = ', I2)",
                     {FNAME, LAYER1, LAYER2});
-        throw stop_message("LAYER1 or LAYER 2 too large");
+        throw stop_message("LAYER1 or LAYER 2 too large\n Layer " + std::to_string(L) + ": LAYERDEF(" +
+                           std::to_string(2 * L - 1) + "), LAYERDEF(" + std::to_string(2 * L) + ") = " +
+                           std::to_string(LAYER1) + ", " + std::to_string(LAYER2) + " lie outside the " +
+                           std::to_string(limit) + " layers of the structure file " + trimmed(FNAME) + ".");
     }
     if (LAYER1 == 0 || LAYER2 == 0) return 0.0;
     return (table.PBOT(LAYER2) - table.PTOP(LAYER1)) / 1000.0;

@@ -202,10 +202,11 @@ TEST(CommandLine, EveryOptionAndEveryFailureOfBothPrograms) {
         {"no case file", LAYERBUILD, {}, 1, {" ERROR   2 OPENING namlist.int\n"},
          {" The case file namlist.int cannot be opened"}, Writes::any, "",
          [](const ScratchDir& dir) { remove_file(dir, "namlist.int"); }},
-        {"no structure file", LAYERBUILD, {}, 1, {"NAMLIST read OK\n"},
+        // The structure and size-distribution files are read before any
+        // output is opened.
+        {"no structure file", LAYERBUILD, {}, 1, {},
          {" layerbuild: struct.dat: cannot open the structure file named by STRUCFN: No such file or directory;"},
-         Writes::any, "", case_naming("STRUCFN='struct.dat'")},
-        // The size-distribution file is read before any output is opened.
+         Writes::nothing, "", case_naming("STRUCFN='struct.dat'")},
         {"no size-distribution file", LAYERBUILD, {}, 1, {},
          {" layerbuild: sizes.dat: cannot open the size-distribution file named by SIZFN: No such file or "
           "directory;"},

@@ -32,6 +32,10 @@ struct Doubling : ::testing::Test {
         } catch (const rt::Stop& stop) {
             EXPECT_EQ(stop.status(), 16);
             EXPECT_TRUE(std::string(stop.what()).ends_with("check the layer's albedo.\n16")) << stop.what();
+            EXPECT_NE(std::string(stop.what()).find("divergent series in Fourier term " + std::to_string(st.MTERM) +
+                                                    ":"),
+                      std::string::npos)
+                << stop.what();
         }
     }
 

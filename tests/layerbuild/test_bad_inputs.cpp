@@ -33,58 +33,52 @@ struct BadInput {
     std::string file;  // name of the file beside it ("" for none)
     std::string content;
     const char* message;
-    bool before_output;  // found while the case file is checked, before any output
 };
 
 std::ostream& operator<<(std::ostream& o, const BadInput& b) { return o << b.what; }
 
 const BadInput bad_inputs[] = {
     {"haze albedo above 1", CASE + "TAUHG(1)=0.5 WP(1)=1.05 G1(1)=0.5 F1(1)=1 " + GROUND, "", "",
-     "Layer 1: WP(1) = 1.05 lies outside [0, 1]", true},
-    {"particle albedo above 1", CASE + MIE + "WMIE(1)=1.2 " + GROUND, "", "", "Layer 1: WMIE(1) = 1.2 lies outside",
-     true},
+     "Layer 1: WP(1) = 1.05 lies outside [0, 1]"},
+    {"particle albedo above 1", CASE + MIE + "WMIE(1)=1.2 " + GROUND, "", "", "Layer 1: WMIE(1) = 1.2 lies outside"},
     {"negative tabulated albedo", CASE + "TAURAY(1)=0.1 WTAB(1)=-0.1 " + GROUND, "", "",
-     "Layer 1: WTAB(1) = -0.1 lies outside", true},
-    {"aggregate albedo of 2", CASE + "TAURAY(1)=0.1 WAGG(1)=2 " + GROUND, "", "", "Layer 1: WAGG(1) = 2 lies outside",
-     true},
+     "Layer 1: WTAB(1) = -0.1 lies outside"},
+    {"aggregate albedo of 2", CASE + "TAURAY(1)=0.1 WAGG(1)=2 " + GROUND, "", "", "Layer 1: WAGG(1) = 2 lies outside"},
     {"Lambert ground reflecting 1.5 times", CASE + "TAURAY(1)=0.1 SPABND(2)=-1 GR=1.5 /", "", "",
-     "GR = 1.5 lies outside [0, 1]", true},
+     "GR = 1.5 lies outside [0, 1]"},
     {"negative imaginary refractive index", CASE + MIE + "AMU2(1)=-0.01 " + GROUND, "", "",
-     "Layer 1: AMU2(1) = -0.01: the imaginary part of the refractive index", true},
-    {"negative particle optical depth", CASE + "TAUMIE(1)=-0.3 " + GROUND, "", "", "TAUMIE(1) = -0.3", true},
-    {"negative particle column", CASE + MIE + "NMIE(1)=-5 " + GROUND, "", "", "NMIE(1) = -5", true},
-    {"negative absorption depth", CASE + "TAURAY(1)=0.1 TAUABS(2,1)=-0.2 " + GROUND, "", "", "TAUABS(2, 1) = -0.2",
-     true},
+     "Layer 1: AMU2(1) = -0.01: the imaginary part of the refractive index"},
+    {"negative particle optical depth", CASE + "TAUMIE(1)=-0.3 " + GROUND, "", "", "TAUMIE(1) = -0.3"},
+    {"negative particle column", CASE + MIE + "NMIE(1)=-5 " + GROUND, "", "", "NMIE(1) = -5"},
+    {"negative absorption depth", CASE + "TAURAY(1)=0.1 TAUABS(2,1)=-0.2 " + GROUND, "", "", "TAUABS(2, 1) = -0.2"},
     {"absorption that comes out negative",
      "&PFUNCS PLANET='SATURN' F0=1 NCOEFS=8 WAVL=0.5 DELTAP(1)=1 MRABSORB(1,1)=-0.1 ABSCOEF(1)=1 " + GROUND, "", "",
-     "Layer 1: MRABSORB(1, 1) = -0.1 lies outside [0, 1]: a mixing ratio is a fraction of the gas", false},
-    {"a view along the horizon", CASE + "TAURAY(1)=0.1 EMISANG(2)=90 " + GROUND, "", "", "EMISANG(2) = 90", true},
-    {"a view from below the horizon", CASE + "TAURAY(1)=0.1 EMISANG=30, 120 " + GROUND, "", "", "EMISANG(2) = 120",
-     true},
+     "Layer 1: MRABSORB(1, 1) = -0.1 lies outside [0, 1]: a mixing ratio is a fraction of the gas"},
+    {"a view along the horizon", CASE + "TAURAY(1)=0.1 EMISANG(2)=90 " + GROUND, "", "", "EMISANG(2) = 90"},
+    {"a view from below the horizon", CASE + "TAURAY(1)=0.1 EMISANG=30, 120 " + GROUND, "", "", "EMISANG(2) = 120"},
     {"a negative emission angle other than no view", CASE + "TAURAY(1)=0.1 EMISANG(1)=-0.5 " + GROUND, "", "",
-     "EMISANG(1) = -0.5", true},
+     "EMISANG(1) = -0.5"},
     {"no solar flux", "&PFUNCS PLANET='none' NCOEFS=8 WAVL=0.5 TAURAY(1)=0.1 " + GROUND, "", "",
-     "F0 = 0: the solar flux of the case must be positive", true},
+     "F0 = 0: the solar flux of the case must be positive"},
     {"size distribution near B = 1", CASE + "NMIEPTS=24 NMIE(1)=1e9 A(1)=0.3 B(1)=0.99 AMU1(1)=1.45 " + GROUND, "",
-     "", "INTEGRATION LIMITS NOT FOUND", false},
+     "", "INTEGRATION LIMITS NOT FOUND"},
     {"phase table of 0 to 11 degrees", CASE + "TAUTAB(1)=0.3 WTAB(1)=1 PHASETAB(1)='narrow.tab' " + GROUND,
      "narrow.tab", "0 100\n3 50\n6 20\n9 10\n11 5\n",
      "narrow.tab: its angles run from 0.000000 to 11.000000 degrees; a phase-function table must reach within 1 "
-     "degree of 0 and of 180",
-     true},
+     "degree of 0 and of 180"},
     {"negative particle count in a size file",
      CASE + "SIZFN='sizes.dat' LAYERDEF=1,1 AMU1(1)=1.5 NMIEPTS=10 " + GROUND, "sizes.dat", sizes(-2.0e4),
-     "sizes.dat, line 7: bin 2 of file layer 1 holds -20000 particles", true},
+     "sizes.dat, line 7: bin 2 of file layer 1 holds -20000 particles"},
     {"wavelength whose wave number overflows",
      "&PFUNCS PLANET='none' F0=1 NCOEFS=8 WAVL=1e-320 SIZFN='sizes.dat' LAYERDEF=1,1 AMU1(1)=1.5 NMIEPTS=10 " +
          GROUND,
-     "sizes.dat", sizes(2.0e4), "the wave number 2 pi / WAVL is not a finite number", true},
+     "sizes.dat", sizes(2.0e4), "the wave number 2 pi / WAVL is not a finite number"},
     {"an absorbing index of 1e8: a Mie series without end", CASE + MIE + "AMU2(1)=1e8 " + GROUND, "", "",
-     "Layer 1: a sphere of size parameter X = ", false},
+     "Layer 1: a sphere of size parameter X = "},
     {"an absorbing index of 1e10: a term count beyond any integer", CASE + MIE + "AMU2(1)=1e10 " + GROUND, "", "",
-     "more than the Mie work arrays serve", false},
+     "more than the Mie work arrays serve"},
     {"irregular particles with 2^31 - 1 radius points", CASE + "NMIEPTS=2147483647 " + IRREGULAR + GROUND, "", "",
-     "Layer 1: NMIEPTS = 2147483647, but the size integration takes at most 512", false},
+     "Layer 1: NMIEPTS = 2147483647, but the size integration takes at most 512"},
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
@@ -99,12 +93,9 @@ TEST_P(BadInputs, StopWithTheirMessageAndStatusOne) {
     EXPECT_EQ(r.status, 1) << r.console;
     EXPECT_NE(r.console.find(b.message), std::string::npos) << r.console;
     EXPECT_NE(r.console.find("case 1 of namlist.int (the group on line 1)"), std::string::npos) << r.console;
-    if (b.before_output) {
-        EXPECT_FALSE(dir.exists("TAPE10I.DAT"));
-        EXPECT_FALSE(dir.exists("SINGLE.OUT"));
-    } else {
-        EXPECT_EQ(dir.read("tape10_rec_nos"), "") << "stopped before the case's first record";
-    }
+    // Found while the case file is checked, before any output.
+    for (const char* f : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "layerbuild_unfinished"})
+        EXPECT_FALSE(dir.exists(f)) << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Findings, BadInputs, ::testing::ValuesIn(bad_inputs));

@@ -113,7 +113,9 @@ TEST(EndToEnd, RefusedSecondCaseLeavesNoDatabaseAndSkyaddSaysWhy) {
     EXPECT_FALSE(chain.dir.exists("TAPE10I.DAT"));
     EXPECT_FALSE(chain.dir.exists("tape10_rec_nos"));
     EXPECT_EQ(chain.sky.status, 1) << chain.sky.console;
-    EXPECT_NE(chain.sky.console.find("The last layerbuild in this folder did not finish"), std::string::npos)
+    // Refused before any output: the folder holds no database at all.
+    EXPECT_FALSE(chain.dir.exists("layerbuild_unfinished"));
+    EXPECT_NE(chain.sky.console.find("There is no layer database in this folder"), std::string::npos)
         << chain.sky.console;
     EXPECT_TRUE(chain.albedos().empty());
     EXPECT_FALSE(chain.dir.exists("model_done"));

@@ -196,7 +196,7 @@ TEST(LayerbuildRun, MissingPhaseFunctionFileStopsBeforeAnyOutput) {
 
 // A table on the 4 pi convention (mean 4 pi over the sphere) cannot be a
 // phase function: the run stops with status 1, naming the layer, the file and
-// the integral, and leaves no database and no log: the outputs of a run are
+// the integral, before any output (the folder as it was): the outputs of a run are
 // complete or absent. A table that leaves out a forward peak is reported.
 TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
     rt::testing::ScratchDir dir;
@@ -214,13 +214,20 @@ TEST(LayerbuildRun, PhaseFunctionTableOfTheWrongScaleStopsBeforeItsCase) {
               "&PFUNCS TAURAY(1)=0.2 PHASETAB(2)='p4pi.dat' TAUTAB(2)=0.3 WTAB(2)=0.9 SPABND(2)=0 SPABND(3)=-1 /\n");
     const auto r = dir.run(SKYRT_LAYERBUILD);
     EXPECT_EQ(r.status, 1) << r.console;
-    EXPECT_TRUE(contains(r.console, " Layer  1:  25.0 % of the scattering is taken as a forward peak")) << r.console;
     EXPECT_TRUE(contains(r.console, " Layer 2: its phase function with the table of file p4pi.dat has (1/2) integral of "
                                     "P dcos(theta) = 12.566, more scattering than there is."))
         << r.console;
     for (const char* f : {"TAPE10I.DAT", "tape10_rec_nos", "SINGLE.OUT", "TAU&W.wpd", "TAPE10I.DAT.partial"})
         EXPECT_FALSE(dir.exists(f)) << f;
-    EXPECT_TRUE(dir.exists("layerbuild_unfinished"));
+    // Found in the check pass, before the run changed anything in the folder.
+    EXPECT_FALSE(dir.exists("layerbuild_unfinished"));
+    // The first case alone runs, and reports the peak its table leaves out.
+    dir.write("namlist.int", "&PFUNCS PLANET='none' NCOEFS=4 WAVL=0.5 F0=1 TAUTAB(1)=0.3 WTAB(1)=0.9 "
+                             "PHASETAB(1)='cut.dat' SPABND(2)=-1 /\n");
+    const auto sound = dir.run(SKYRT_LAYERBUILD);
+    EXPECT_EQ(sound.status, 0) << sound.console;
+    EXPECT_TRUE(contains(sound.console, " Layer  1:  25.0 % of the scattering is taken as a forward peak"))
+        << sound.console;
 }
 
 // ---- bad case files: one message naming file and line, status 1 ----

@@ -4,6 +4,7 @@
 // database under the case file that failed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,17 @@ TEST(Pipeline, TypoInTheCaseFileLeavesThePreviousRunAsItWas) {
     }
 }
 
+// A structure file of `layers` data lines after its two heading lines.
+std::string structure(int layers) {
+    std::string s = "structure\n  N                    PTOP      PBOT\n";
+    for (int k = 1; k <= layers; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d%20s%10.1f%10.1f\n", k, "", 100.0 * (k - 1), 100.0 * k);
+        s += line;
+    }
+    return s;
+}
+
 // Values no atmosphere or ground can have, in the last case: each stops the
 // run with status 1 before any output, naming the variable (with its layer
 // where it has one) and the case, and leaves the sound run's files.
@@ -125,6 +137,14 @@ TEST(Pipeline, ImpossibleValuesStopBeforeAnyOutput) {
     std::string negative;
     for (int k = 0; k <= 180; ++k) negative += std::to_string(k) + (k == 90 ? " -0.5\n" : " 1.0\n");
     dir.write("negative.tab", negative);
+    std::string four_pi;
+    for (int k = 0; k <= 180; ++k) four_pi += std::to_string(k) + " 12.566370614359172\n";
+    dir.write("four_pi.tab", four_pi);
+    dir.write("short.str", structure(3));
+    dir.write("long.str", structure(60));
+    const std::string irregular = "TAUMIE(1)=0.4 A(1)=0.5 B(1)=0.1 AMU1(1)=1.5 AMU2(1)=0.001 RSURFACE(1)=1.0 "
+                                  "XLARGE(1)=3.0 G(1)=1.5 THETA_MIN(1)=120.0 ";
+    const std::string mie = "NMIEPTS=24 NMIE(1)=1e9 A(1)=0.3 B(1)=0.1 AMU1(1)=1.45 ";
     const struct {
         std::string group;
         const char* message;
@@ -146,6 +166,22 @@ TEST(Pipeline, ImpossibleValuesStopBeforeAnyOutput) {
         {"TAUTAB(1)=0.1 WTAB(1)=1 PHASETAB(1)='negative.tab'",
          "negative.tab, line 91: the phase function at 90.000000 degrees is -0.500000; a phase function cannot be "
          "negative"},
+        // Found by the layer optics of the case, run ahead of the outputs.
+        {"STRUCFN='gone.str'", "gone.str: cannot open the structure file named by STRUCFN: No such file"},
+        {"STRUCFN='long.str'", "The structure file long.str holds more than 49 layers"},
+        {"STRUCFN='short.str' LAYERDEF=1,5",
+         "Layer 1: LAYERDEF(1), LAYERDEF(2) = 1, 5 lie outside the 3 layers of the structure file short.str"},
+        {mie + "AMU2(1)=1e8", "Layer 1: a sphere of size parameter X = "},
+        {"NMIEPTS=2147483647 " + irregular, "Layer 1: NMIEPTS = 2147483647, but the size integration takes at most"},
+        {"NMIEPTS=24 " + irregular + "XLARGE(1)=-3", "Layer 1: XLARGE = -3"},
+        {"NMIEPTS=24 " + irregular + "AMU1(1)=0", "Layer 1: the real part of the refractive index, AMU1 = 0"},
+        {"NMIE(1)=1e9 A(1)=0 AMU1(1)=1.45 NMIEPTS=24",
+         "Layer 1: particles with A = 0 take their size distribution from the file SIZFN, which is blank"},
+        {"HAPKE_B=1 HAPKE_C=0.5", "HAPKE_B = 1: the asymmetry of the Hapke lobes lies between -1 and 1"},
+        {"TAUTAB(1)=0.1 WTAB(1)=1 PHASETAB(1)='four_pi.tab'",
+         "Layer 1: its phase function with the table of file four_pi.tab has (1/2) integral of P dcos(theta) = "},
+        {"SPABND(2)=0 TAURAY=31*0.01 SPABND(32)=-1", "The case has 32 layer blocks"},
+        {"TAURAY(1)=1.7e308", "Layer 1: its optical depth 1.7e+308 (Rayleigh 1.7e+308"},
     };
     for (const auto& i : impossible) {
         dir.write("namlist.int", BAND_1 + BAND_2_CASE_1 + "&PFUNCS WAVL=0.72 " + i.group + " /\n");

@@ -115,7 +115,9 @@ TEST(StructureFiles, RangesOutsideTheTableStop) {
             rt::CLOUDFIL(1, name, c.layer1, c.layer2, table, console);
             ADD_FAILURE() << c.layer1 << ".." << c.layer2 << " accepted";
         } catch (const rt::Stop& s) {
-            EXPECT_STREQ(s.what(), "LAYER1 or LAYER 2 too large");
+            EXPECT_EQ(std::string(s.what()), "LAYER1 or LAYER 2 too large\n Layer 1: LAYERDEF(1), LAYERDEF(2) = " +
+                                                 std::to_string(c.layer1) + ", " + std::to_string(c.layer2) +
+                                                 " lie outside the 13 layers of the structure file " + name + ".");
             char expected[256];
             std::snprintf(expected, sizeof expected,
                           " Specified layer number exceeds those in structure file %s.  LAYER1 = %2d and LAYER2 = %2d",

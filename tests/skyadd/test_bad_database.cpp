@@ -90,6 +90,9 @@ const Damage damages[] = {
     {"MMAX lowered below a block's terms",
      [](std::string& b) { put_int(b, term_field(11, rt::db::offset::MMAX), 1); },
      "record 11 (interval record of case 2): MMAX = 1, but block 2 has 2 Fourier terms", {}},
+    {"MMAX above every block and above a zero-depth layer's terms",
+     [](std::string& b) { put_int(b, term_field(11, rt::db::offset::MMAX), 4); },
+     "record 11 (interval record of case 2): MMAX = 4, but the largest block has 2 Fourier terms", {}},
     {"a reflection beyond what energy allows",
      [](std::string& b) { put_double(b, term_field(13, rt::db::offset::S), 1e300); },
      "record 13 (term 1 of block 1 of case 2): a matrix element of 1e+300 reflects or transmits more light than "

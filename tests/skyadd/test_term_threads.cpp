@@ -134,6 +134,8 @@ TEST(TermThreads, StopInALaterTermIsTheLowestTermsStop) {
         ++reported;
     EXPECT_EQ(reported, 66u);
     EXPECT_EQ(serial.errors.substr(serial.errors.size() - 3), "12\n");
+    EXPECT_NE((serial.console + serial.errors).find("The adding stopped in Fourier term 3."), std::string::npos)
+        << serial.console << serial.errors;
     expect_same_for_every_thread_count(dir, serial);
 }
 

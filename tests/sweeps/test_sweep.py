@@ -10,8 +10,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from sweep_support import (BIN, FIXTURES, assert_merged_equals_serial, copy_run, serial_of, serial_run, status,
-                           sweep)
+from sweep_support import (BIN, FIXTURES, TOOL, assert_merged_equals_serial, copy_run, serial_of, serial_run,
+                           status, sweep)
 
 
 class Scratch(unittest.TestCase):
@@ -125,6 +125,28 @@ class States(Scratch):
         code, listing = status(split)
         self.assertIn("0 done, 6 failed", listing)
         self.assertIn("failed:  0006: layerbuild ended with status 2: layerbuild: unknown option '--splat'", listing)
+
+    def test_a_killed_case_is_reported_by_its_signal(self):
+        # A layerbuild that prints a progress line and is killed: the
+        # message is the signal, not the last line it printed.
+        split = self.tmp / "split"
+        subprocess.run([str(BIN / "layerbuild"), "--split", str(split)], cwd=FIXTURES["bands"], check=True,
+                       capture_output=True)
+        bin_dir = self.tmp / "bin"
+        bin_dir.mkdir()
+        killed = bin_dir / "layerbuild"
+        killed.write_text("#!/bin/sh\necho 'GROUND IS A LAMBERT SURFACE OF REFLECTIVITY 0.300'\nkill -KILL $$\n")
+        killed.chmod(0o755)
+        (bin_dir / "skyadd").symlink_to(BIN / "skyadd")
+        proc = subprocess.run([str(TOOL), "run", str(split), "--bin", str(bin_dir)], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 1, proc.stdout + proc.stderr)
+        code, listing = status(split)
+        self.assertEqual(code, 1)
+        self.assertIn("0 done, 6 failed", listing)
+        self.assertIn("failed:  0001: layerbuild was ended by signal SIGKILL", listing)
+        self.assertNotIn("GROUND IS", listing)
+        self.assertFalse((split / "model_done").exists())
 
     def test_a_folder_that_is_no_split_run(self):
         code, out = status(self.tmp)
