@@ -117,6 +117,7 @@ void LOADM(db::Reader& database, LoaderState& ld, const CaseData& cs, int M, int
                             "term " + std::to_string(M) + " of block " + std::to_string(L) + " of " + of_case(ld.NCASE),
                             cs.WAVLMIN};
     check_term_record(ld.term, L, cs.NLAY, place);
+    check_term_number(ld.term, M, place);
     if (M == 1) ld.TERM1(L) = {ld.term.W, ld.term.TAU, true};
     check_term_magnitudes(ld.term, M, ld.TERM1(L), place);
     S = ld.term.S;

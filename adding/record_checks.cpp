@@ -111,6 +111,12 @@ void check_term_magnitudes(const db::TermRecord& r, int M, const BlockTerm1& fir
                       "): the terms of a block describe one layer");
 }
 
+void check_term_number(const db::TermRecord& r, int M, const RecordPlace& place) {
+    if (r.M != 0 && r.M != M)
+        refuse(place, "the record holds Fourier term " + std::to_string(r.M) + " where term " + std::to_string(M) +
+                          " belongs: the terms of the block are out of order");
+}
+
 void check_peak_cut(const db::PeakCut& cut, const RecordPlace& place) {
     require_finite(place, "the cut fraction F", cut.F);
     if (!(cut.F > 0.0 && cut.F < 1.0)) refuse(place, "the cut fraction F = " + number(cut.F) + " lies outside (0, 1)");

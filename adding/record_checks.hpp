@@ -63,6 +63,9 @@ struct BlockTerm1 {
     bool known = false;  // read in this case
 };
 
+// A term record that carries its number holds term M of its block: the
+// terms of a block are in their order.
+void check_term_number(const db::TermRecord& r, int M, const RecordPlace& place);
 // Energy bounds term 1: the light reflected and transmitted for incidence
 // mu_j, sum over i of WT(i) (S + T)(i, j) / (2 mu_j), is at most 1, so no
 // element exceeds 2 mu_j / WT(i) <= 2 / WT(1), about 72 for 11 points; a

@@ -250,6 +250,7 @@ void Writer::put_phase(const PhaseTable& p, std::string_view log_layout, const P
         put_double(b + offset::PEAK_TAU, cut->TAU);
     }
     put_record(b, cut ? PHASE_BYTES : offset::PEAK_TAG, log_layout, true);
+    term_in_block_ = 0;  // a block's term records follow its phase-function record
 }
 
 void Writer::put_term(const TermRecord& r, std::string_view log_layout, const ExtraTermRecord& x) {
@@ -262,14 +263,18 @@ void Writer::put_term(const TermRecord& r, std::string_view log_layout) {
     put_term_record(r, log_layout);
 }
 
+constexpr std::string_view TERM_TAG = "TERM NO.";
+
 void Writer::put_term_record(const TermRecord& r, std::string_view log_layout) {
-    unsigned char b[TERM_BYTES];
+    unsigned char b[NUMBERED_TERM_BYTES];
     put_double(b + offset::W, r.W);
     put_double(b + offset::TAU, r.TAU);
     put_matrix(b + offset::S, r.S);
     put_matrix(b + offset::T, r.T);
     put_matrix(b + offset::SS, r.SS);
     put_matrix(b + offset::TS, r.TS);
+    put_text(b + offset::TERM_TAG, TERM_TAG, TERM_TAG.size());
+    put_int(b + offset::TERM_NUMBER, ++term_in_block_);
     put_record(b, sizeof b, log_layout, true);
 }
 
@@ -381,14 +386,20 @@ void Reader::read_phase(int rec, PhaseTable& p, std::optional<PeakCut>* cut) {
 }
 
 void Reader::read_term(int rec, TermRecord& r) {
-    unsigned char b[TERM_BYTES];
-    require(rec, b, sizeof b);
+    unsigned char b[NUMBERED_TERM_BYTES];
+    // A record cut short at the end of a damaged file may still hold its
+    // matrices without the number.
+    const bool numbered = read_record(rec, b, sizeof b);
+    if (!numbered) require(rec, b, TERM_BYTES);
     r.W = get_double(b + offset::W);
     r.TAU = get_double(b + offset::TAU);
     get_matrix(b + offset::S, r.S);
     get_matrix(b + offset::T, r.T);
     get_matrix(b + offset::SS, r.SS);
     get_matrix(b + offset::TS, r.TS);
+    r.M = numbered && std::memcmp(b + offset::TERM_TAG, TERM_TAG.data(), TERM_TAG.size()) == 0
+              ? get_int(b + offset::TERM_NUMBER)
+              : 0;
 }
 
 std::optional<std::string> Reader::read_case_file(int end_rec) {

@@ -52,6 +52,16 @@ inline constexpr std::size_t W = 0, TAU = 8, S = 16, T = 984, SS = 1952, TS = 29
 // The content of a term record, the longest of any record.
 inline constexpr std::size_t TERM_BYTES = 3888;
 static_assert(TERM_BYTES == offset::TS + MATRIX_BYTES);
+// After the matrices of a term record, the tag "TERM NO." and the number of
+// the Fourier term it holds (a 4-byte integer), so that a reader can tell
+// the terms of a block in their order; databases written before the tag
+// have zero bytes there.
+namespace offset {
+inline constexpr std::size_t TERM_TAG = TERM_BYTES, TERM_NUMBER = TERM_TAG + 8;
+}  // namespace offset
+// A term record with its number: all that any reader takes from a record.
+inline constexpr std::size_t NUMBERED_TERM_BYTES = 3900;
+static_assert(NUMBERED_TERM_BYTES == offset::TERM_NUMBER + 4);
 // After the 271 values of a phase-function record, a layer whose forward
 // peak was cut off for the doubling carries the tag "PEAK CUT" and the
 // untruncated layer's F, W and TAU; the bytes there are zero otherwise.
@@ -111,6 +121,9 @@ inline constexpr std::string_view TAG_TEXT = "CASE FILE";
 struct TermRecord {
     double W = 0, TAU = 0;
     Matrix11 S{}, T{}, SS{}, TS{};
+    // The Fourier term the record holds, as read; 0 for a record without
+    // the number (databases before it). The writer numbers the terms itself.
+    int M = 0;
 };
 
 // Writes records at the shared record counter NREC and logs each one in
@@ -181,6 +194,7 @@ private:
 
     OutputFile out_;
     text::FileSink log_;
+    int term_in_block_ = 0;  // the Fourier term of the block's last term record
     std::exception_ptr io_failure_;  // a write of the background lane that failed
     // A ring of pieces: the one being collected (filling_), then those that
     // wait for the background lane (queued_ of them, from writing_ on).

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a layer database (TAPE10I.DAT) in the compact form that the
-database harness takes as input: the first 3888 bytes of every record (all
+database harness takes as input: the first 3900 bytes of every record (all
 that the reader takes from a record), without the padding to 15552 bytes.
 
     compact_database.py TAPE10I.DAT corpus/layer_database/name
@@ -12,7 +12,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"
 from database_layout import constant  # noqa: E402
 
 RECORD_BYTES = constant("RECORD_BYTES")
-RECORD_CONTENT = constant("TERM_BYTES")  # a term record: W, TAU and four 11 x 11 matrices
+RECORD_CONTENT = constant("NUMBERED_TERM_BYTES")  # a term record: W, TAU, four 11 x 11 matrices, its number
 
 def main(source, target):
     with open(source, "rb") as f:

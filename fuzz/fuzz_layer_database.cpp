@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t RECORD_CONTENT = rt::db::TERM_BYTES;
+constexpr std::size_t RECORD_CONTENT = rt::db::NUMBERED_TERM_BYTES;
 
 std::string database_file(std::string_view compact) {
     std::string file;

@@ -11,7 +11,7 @@ seconds=${2:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/fuzz-logs" "$build/fuzz-artifacts"
 
-# The database harness takes records of 3888 bytes, a case part of two
+# The database harness takes records of 3900 bytes, a case part of two
 # levels and four Fourier terms is 22 kB; text files stay short.
 max_len() { case $1 in layer_database) echo 131072 ;; case_part) echo 32768 ;; *) echo 16384 ;; esac; }
 

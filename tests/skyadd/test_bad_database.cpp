@@ -4,6 +4,8 @@
 // bands that are complete and no other, and never prints NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,6 +103,10 @@ const Damage damages[] = {
      "record 12 (phase function of block 1 of case 2): P(11) = -1 is negative", {0.5}},
     {"a later term with another albedo", [](std::string& b) { put_double(b, term_field(16, rt::db::offset::W), 0.5); },
      "record 16 (term 2 of block 2 of case 2): W = 0.5 and TAU = 0 differ from term 1 of the block", {0.5}},
+    {"the two terms of a block swapped",
+     [](std::string& b) { std::swap_ranges(b.begin() + 14 * R, b.begin() + 15 * R, b.begin() + 15 * R); },
+     "record 15 (term 1 of block 2 of case 2): the record holds Fourier term 2 where term 1 belongs: the terms of "
+     "the block are out of order", {0.5}},
     {"an end record in the middle", [](std::string& b) { b.replace(8 * R, 10, "end of run"); },
      "record 9 is the end record, but the database goes on after it (record 10)", {}},
     {"NaN solar flux", [](std::string& b) { put_double(b, term_field(19, rt::db::offset::F0), NaN); },
