@@ -18,10 +18,6 @@
 
 namespace {
 
-struct NullSink : rt::text::Sink {
-    void put_line(std::string_view) override {}
-};
-
 // Titan-like haze: a double Henyey-Greenstein function on the 271-angle grid.
 rt::PhaseTable haze() {
     rt::PhaseTable P;
@@ -85,7 +81,7 @@ void BM_DOUBL_OneTerm(benchmark::State& state) {
             T0(i, j) = T1(i, j) + FAC * T2(i, j);
         }
     const double start = st->TAU0;
-    NullSink sink;
+    rt::text::DiscardSink sink;
     const rt::doubling::Reports reports{sink, sink};
     for (auto _ : state) {
         st->S = S0;
@@ -116,7 +112,7 @@ void BM_DOUBLE_Haze256(benchmark::State& state) {
     layer.WLAYER = 0.95;
     layer.NCOEF = 256;
     rt::phase::AngularTables tables;
-    NullSink sink;
+    rt::text::DiscardSink sink;
     const rt::doubling::Reports reports{sink, sink};
     for (auto _ : state) {
         writer.NREC = 1;

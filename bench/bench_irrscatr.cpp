@@ -9,11 +9,6 @@
 
 namespace {
 
-class DiscardSink : public rt::text::Sink {
-public:
-    void put_line(std::string_view) override {}
-};
-
 void BM_IRRSCATR_100_points(benchmark::State& state) {
     rt::particles::ParticleInputs in;
     in.L = 1;
@@ -30,7 +25,7 @@ void BM_IRRSCATR_100_points(benchmark::State& state) {
     auto work = std::make_unique<rt::particles::IrrscatrWork>();
     auto sd = std::make_unique<rt::particles::SizeDistribution>();
     rt::particles::PopulationOptics out;
-    DiscardSink single_out, console;
+    rt::text::DiscardSink single_out, console;
     for (auto _ : state) {
         rt::particles::IRRSCATR(in, *sd, rt::particles::SizeRange{}, out, *work, single_out, console);
         benchmark::DoNotOptimize(out.KEXT);

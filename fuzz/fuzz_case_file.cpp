@@ -59,7 +59,7 @@ void check_echo(const CaseVariables& v) {
 
 // The checks the run makes of every case before it opens an output.
 void check_values(const CaseVariables& v) {
-    rt::fuzz::NullSink console;
+    rt::text::DiscardSink console;
     rt::layerbuild::CaseChecker checker(console);
     try {
         checker.check(v);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = rt::fuzz::scratch_file(rt::fuzz::as_text(data, size));
     rt::fuzz::documented_outcome([&] {
         rt::phase::PhaseFunctionTable table;
-        rt::fuzz::NullSink console;
+        rt::text::DiscardSink console;
         rt::phase::read_phase_function_table(path, table, console);
         for (int i = 1; i <= rt::NANG; ++i)
             rt::LAGRN2(table.XTAB.data(), table.YTAB.data(), table.NTAB, rt::phase::grid_angle(i));

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = rt::fuzz::scratch_file(rt::fuzz::as_text(data + 2, size - 2));
     rt::fuzz::documented_outcome([&] {
         SizeDistribution sd;
-        rt::fuzz::NullSink console;
+        rt::text::DiscardSink console;
         SIZFIL(path, sd, console);
         use_tables(sd, range);
     });

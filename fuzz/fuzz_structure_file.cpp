@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Reader read : {rt::CLOUDFIL, rt::CLOUDML}) {
         rt::fuzz::documented_outcome([&] {
             rt::StructureTable table;
-            rt::fuzz::NullSink console;
+            rt::text::DiscardSink console;
             read(1, path, first, second, table, console);
             read(2, path, second, first, table, console);
         });

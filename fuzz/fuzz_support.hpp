@@ -20,12 +20,6 @@ namespace rt::fuzz {
 // process) and returns its path.
 const std::string& scratch_file(std::string_view bytes);
 
-// A console that keeps nothing.
-class NullSink : public text::Sink {
-public:
-    void put_line(std::string_view) override {}
-};
-
 // Reports a finding on standard error and aborts, so that libFuzzer keeps
 // the input as a crash artefact.
 [[noreturn]] void finding(const std::string& what);

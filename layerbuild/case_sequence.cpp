@@ -8,7 +8,7 @@
 namespace rt::layerbuild {
 
 void carry_over(CaseVariables& v) {
-    if (v.NCOEFS > MAX_NCOEFS) v.NCOEFS = MAX_NCOEFS;
+    limit_fourier_terms(v);
     v.ABSCOEF.fill(0);
 }
 

@@ -55,4 +55,12 @@ struct CaseVariables {
 // The state of a PHASETAB entry that no case has set: 20 NUL characters.
 inline const std::string NOTAB(20, '\0');
 
+// NCOEFS held to the most Fourier terms the programs keep; true when it was
+// larger (the run says so on the console).
+inline bool limit_fourier_terms(CaseVariables& v) {
+    if (v.NCOEFS <= MAX_NCOEFS) return false;
+    v.NCOEFS = MAX_NCOEFS;
+    return true;
+}
+
 }  // namespace rt::layerbuild

@@ -15,7 +15,7 @@ LayerRehearsal::LayerRehearsal(text::Sink& console) : console_(console), run_(st
 void LayerRehearsal::check(const CaseVariables& v) {
     LayerRun& run = *run_;
     run.vars = v;
-    if (run.vars.NCOEFS > MAX_NCOEFS) run.vars.NCOEFS = MAX_NCOEFS;
+    limit_fourier_terms(run.vars);
     run.tables.clear();
     held_.lines.clear();
     try {

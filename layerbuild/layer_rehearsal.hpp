@@ -24,14 +24,9 @@ public:
     void check(const CaseVariables& v);
 
 private:
-    class Discard : public text::Sink {
-    public:
-        void put_line(std::string_view) override {}
-    };
-
     text::Sink& console_;
     text::StringSink held_;  // the console lines of the case in progress
-    Discard reports_;
+    text::DiscardSink reports_;
     std::unique_ptr<LayerRun> run_;
 };
 

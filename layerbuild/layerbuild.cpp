@@ -103,10 +103,7 @@ void report_planet(const CaseVariables& v, text::Sink& console) {
 void start_case(LayerRun& run) {
     CaseVariables& v = run.vars;
     text::write_list(run.console, {"NAMLIST read OK"});
-    if (v.NCOEFS > MAX_NCOEFS) {
-        v.NCOEFS = MAX_NCOEFS;
-        text::write(run.console, "(' NCOEFS set to ', I3, 'by program.')", {MAX_NCOEFS});
-    }
+    if (limit_fourier_terms(v)) text::write(run.console, "(' NCOEFS set to ', I3, 'by program.')", {MAX_NCOEFS});
     report_planet(v, run.console);
     stamp_title(v.TITLE);
     run.tables.clear();

@@ -60,6 +60,12 @@ public:
     virtual void put_line(std::string_view line) = 0;
 };
 
+// Lines nobody reads (a check pass's reports, a benchmark's console).
+class DiscardSink : public Sink {
+public:
+    void put_line(std::string_view) override {}
+};
+
 // Standard output; lines end with a plain line feed.
 class ConsoleSink : public Sink {
 public:
